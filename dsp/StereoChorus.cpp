@@ -1,0 +1,76 @@
+#include "dsp/StereoChorus.h"
+
+#include <cmath>
+
+namespace tovrakolt
+{
+void StereoChorus::prepare (double newSampleRate)
+{
+    sampleRate = static_cast<float> (newSampleRate);
+
+    // Long enough for the deepest sweep of the longest time (67.5 ms) at any rate. The product is
+    // formed in double with the single-precision 0.12, which rounds some rates down by one sample.
+    const auto length = static_cast<std::size_t> (8 + static_cast<int> (newSampleRate * static_cast<double> (0.12f)));
+
+    for (auto& line : lines)
+        line.assign (length, 0.0f);
+
+    writeIndex = 0;
+    phase = 0.0f;
+}
+
+void StereoChorus::setParameters (float newWet, float timeMs, float rateHz) noexcept
+{
+    wet = newWet;
+    delaySamples = timeMs * 0.001f * sampleRate;
+    phaseIncrement = rateHz / sampleRate;
+}
+
+void StereoChorus::process (float* left, float* right, int numSamples, int numChannels) noexcept
+{
+    // An unprepared chorus has no lines to read from, so it passes the block like a bypassed one.
+    if (numChannels < 2 || wet < 0.0001f || lines[0].empty())
+        return;
+
+    auto& leftLine = lines[0];
+    auto& rightLine = lines[1];
+    const int length = static_cast<int> (leftLine.size());
+    const float depth = delaySamples * 0.35f;
+
+    const auto readTap = [length, depth, this] (const std::vector<float>& line, float sweep) noexcept
+    {
+        float pos = static_cast<float> (writeIndex) - (sweep * depth + delaySamples);
+        while (pos < 0.0f)
+            pos += static_cast<float> (length);
+
+        const int whole = static_cast<int> (pos);
+        const float frac = pos - static_cast<float> (whole);
+        // Rounding can land pos exactly on the line length, so both taps wrap.
+        const int a = whole % length;
+        const int b = (a + 1) % length;
+        return (1.0f - frac) * line[static_cast<std::size_t> (a)] + frac * line[static_cast<std::size_t> (b)];
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float sweepLeft = std::sin (phase * 6.2831855f);
+        const float sweepRight = std::sin ((phase + 0.25f) * 6.2831855f);
+
+        phase += phaseIncrement;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+
+        // Written before the reads, so the shortest possible delay is zero samples.
+        leftLine[static_cast<std::size_t> (writeIndex)] = left[i];
+        rightLine[static_cast<std::size_t> (writeIndex)] = right[i];
+
+        const float tapLeft = readTap (leftLine, sweepLeft);
+        const float tapRight = readTap (rightLine, sweepRight);
+
+        left[i] = (1.0f - wet) * left[i] + tapLeft * wet;
+        right[i] = (1.0f - wet) * right[i] + tapRight * wet;
+
+        writeIndex = (writeIndex + 1) % length;
+    }
+}
+} // namespace tovrakolt

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace tovrakolt
+{
+// Two modulated delay lines, one per channel, cross-faded with the dry signal (no feedback).
+// The right channel's sweep runs a quarter cycle ahead of the left one.
+struct StereoChorus
+{
+    std::array<std::vector<float>, 2> lines;
+    float sampleRate = 44100.0f;
+    float phase = 0.0f;
+    float phaseIncrement = 0.01f;
+    float delaySamples = 310.0f;
+    float wet = 0.0f;
+    int writeIndex = 0;
+
+    // Allocates and clears both lines (120 ms plus a few samples) and restarts the sweep.
+    void prepare (double newSampleRate);
+
+    void setParameters (float newWet, float timeMs, float rateHz) noexcept;
+
+    // Processes the first two channels in place. Mono buffers and near-zero wet pass untouched,
+    // and then the sweep and the lines stay frozen.
+    void process (float* left, float* right, int numSamples, int numChannels) noexcept;
+};
+} // namespace tovrakolt

@@ -1,0 +1,82 @@
+# Compiles the JUCE 8 modules the programs need into static libraries, without JUCE's own CMake
+# helpers. Every module that does not depend on a program's JucePlugin_* definitions is compiled
+# once and shared by both programs, the tests and the tools.
+
+set(TOVRAKOLT_JUCE_MODULES "" CACHE PATH "A JUCE 8 'modules' folder (empty: fetch Debian's module sources into .cache)")
+
+if(NOT TOVRAKOLT_JUCE_MODULES)
+    execute_process(
+        COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-juce.sh"
+        OUTPUT_VARIABLE fetched_modules
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE fetch_result)
+    if(NOT fetch_result EQUAL 0)
+        message(FATAL_ERROR "Could not fetch the JUCE module sources; set TOVRAKOLT_JUCE_MODULES to a JUCE 8 modules folder")
+    endif()
+    set(TOVRAKOLT_JUCE_MODULES "${fetched_modules}" CACHE PATH "A JUCE 8 'modules' folder" FORCE)
+endif()
+
+if(NOT EXISTS "${TOVRAKOLT_JUCE_MODULES}/juce_core/juce_core.h")
+    message(FATAL_ERROR "TOVRAKOLT_JUCE_MODULES (${TOVRAKOLT_JUCE_MODULES}) is not a JUCE modules folder")
+endif()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TOVRAKOLT_JUCE_SYSTEM REQUIRED IMPORTED_TARGET
+    alsa freetype2 fontconfig x11 xext xinerama xrandr xcursor zlib libpng libjpeg)
+find_path(TOVRAKOLT_JACK_INCLUDE jack/jack.h REQUIRED)
+find_package(Threads REQUIRED)
+
+set(TOVRAKOLT_JUCE_MODULE_NAMES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils)
+
+# Settings every translation unit that includes JUCE must agree on.
+add_library(tovrakolt_juce_settings INTERFACE)
+target_include_directories(tovrakolt_juce_settings SYSTEM INTERFACE
+    "${TOVRAKOLT_JUCE_MODULES}" "${TOVRAKOLT_JACK_INCLUDE}")
+target_compile_definitions(tovrakolt_juce_settings INTERFACE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_ALSA=1
+    JUCE_JACK=1
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_ZLIB_INCLUDE_PATH=<zlib.h>
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    $<IF:$<CONFIG:Debug>,DEBUG=1,NDEBUG=1>)
+foreach(module IN LISTS TOVRAKOLT_JUCE_MODULE_NAMES)
+    target_compile_definitions(tovrakolt_juce_settings INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_link_libraries(tovrakolt_juce_settings INTERFACE
+    PkgConfig::TOVRAKOLT_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# One static library of all shared module code: each module's top-level translation units.
+set(juce_units
+    juce_core/juce_core.cpp
+    juce_core/juce_core_CompilationTime.cpp
+    juce_events/juce_events.cpp
+    juce_data_structures/juce_data_structures.cpp
+    juce_graphics/juce_graphics.cpp
+    juce_graphics/juce_graphics_Harfbuzz.cpp
+    juce_graphics/juce_graphics_Sheenbidi.c
+    juce_gui_basics/juce_gui_basics.cpp
+    juce_gui_extra/juce_gui_extra.cpp
+    juce_audio_basics/juce_audio_basics.cpp
+    juce_audio_devices/juce_audio_devices.cpp
+    juce_audio_formats/juce_audio_formats.cpp
+    juce_audio_processors/juce_audio_processors.cpp
+    juce_audio_processors/juce_audio_processors_ara.cpp
+    juce_audio_processors/juce_audio_processors_lv2_libs.cpp
+    juce_audio_utils/juce_audio_utils.cpp)
+list(TRANSFORM juce_units PREPEND "${TOVRAKOLT_JUCE_MODULES}/")
+add_library(tovrakolt_juce STATIC ${juce_units})
+target_link_libraries(tovrakolt_juce PUBLIC tovrakolt_juce_settings)
+target_compile_options(tovrakolt_juce PRIVATE -w)

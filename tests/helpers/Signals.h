@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Signal generators and measurements for tests that judge sound rather than internals.
+namespace tovrakolt::test
+{
+std::vector<float> sine (float frequencyHz, float sampleRate, std::size_t numSamples, float amplitude = 1.0f);
+std::vector<float> impulse (std::size_t numSamples, float amplitude = 1.0f);
+std::vector<float> whiteNoise (std::size_t numSamples, unsigned int state = 1u, float amplitude = 1.0f);
+
+double rms (const float* samples, std::size_t numSamples);
+double rms (const std::vector<float>& samples);
+double peak (const std::vector<float>& samples);
+
+// Amplitude of one frequency component (single-bin DFT with a Hann window), in linear units of
+// the input's peak amplitude.
+double amplitudeAt (const float* samples, std::size_t numSamples, double frequencyHz, double sampleRate);
+
+// Fundamental frequency estimated from the autocorrelation peak, refined by parabolic interpolation.
+double estimatePitch (const float* samples, std::size_t numSamples, double sampleRate,
+                      double minHz = 30.0, double maxHz = 5000.0);
+
+double toDecibels (double gain);
+} // namespace tovrakolt::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dsp/StereoChorus.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace tovrakolt
+{
+// The synthesizer's engine: 16 voices rendered from MIDI, then a stereo chorus and a mid/side
+// widener. Parameters are read once per block; nothing is smoothed.
+class TovraKoltAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numVoices = 16;
+
+    TovraKoltAudioProcessor();
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override { return 2.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::Synthesiser synthesiser;
+    StereoChorus chorus;
+
+private:
+    float readParameter (const char* id) const noexcept;
+    void copyParametersToVoices() noexcept;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
+};
+} // namespace tovrakolt

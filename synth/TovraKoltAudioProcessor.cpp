@@ -2,6 +2,7 @@
 
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
+#include "synth/TovraKoltAudioProcessorEditor.h"
 #include "synth/TovraVoice.h"
 
 #include <memory>
@@ -137,7 +138,7 @@ bool TovraKoltAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* TovraKoltAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TovraKoltAudioProcessorEditor (*this);
 }
 
 void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

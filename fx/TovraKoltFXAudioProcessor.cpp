@@ -1,0 +1,209 @@
+#include "fx/TovraKoltFXAudioProcessor.h"
+
+#include "app/ParameterIds.h"
+#include "app/StateBlock.h"
+#include "dsp/DriveStage.h"
+
+namespace tovrakolt
+{
+namespace
+{
+// Enough for any ordinary block of played notes; a busier block grows the list once.
+constexpr std::size_t reservedNoteEvents = 512;
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float start, float end,
+                                                      float skew, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                                        juce::NormalisableRange<float> (start, end, 0.0f, skew),
+                                                        defaultValue);
+}
+} // namespace
+
+TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "TovraKoltFX", createParameterLayout()),
+      raw { parameters.getRawParameterValue (ids::drive),
+            parameters.getRawParameterValue (ids::filterCutoff),
+            parameters.getRawParameterValue (ids::filterResonance),
+            parameters.getRawParameterValue (ids::filterType),
+            parameters.getRawParameterValue (ids::resonanceCurve),
+            parameters.getRawParameterValue (ids::chorusWet),
+            parameters.getRawParameterValue (ids::chorusTime),
+            parameters.getRawParameterValue (ids::chorusRate),
+            parameters.getRawParameterValue (ids::envelopeOn),
+            parameters.getRawParameterValue (ids::envelopeAttack),
+            parameters.getRawParameterValue (ids::envelopeDecay),
+            parameters.getRawParameterValue (ids::envelopeSustain),
+            parameters.getRawParameterValue (ids::envelopeRelease),
+            parameters.getRawParameterValue (ids::envelopeAmount),
+            parameters.getRawParameterValue (ids::envelopeMidi),
+            parameters.getRawParameterValue (ids::envelopeRetrigger) }
+{
+}
+
+TovraKoltFXAudioProcessor::~TovraKoltFXAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltFXAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeFloat (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f),
+                makeFloat (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f),
+                makeFloat (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::filterType, 0 }, "Filter Type",
+                                                              juce::StringArray { "LP12", "LP24", "LP24+", "BP", "HP" }, 1),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::resonanceCurve, 0 }, "Res Curve",
+                                                              juce::StringArray { "Quadratic", "Cubic" }, 1),
+                makeFloat (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f),
+                makeFloat (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f),
+                makeFloat (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::envelopeOn, 0 }, "Env On", false),
+                makeFloat (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f),
+                makeFloat (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f),
+                makeFloat (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f),
+                makeFloat (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f),
+                makeFloat (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::envelopeMidi, 0 }, "Env MIDI", false),
+                makeFloat (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f));
+    return layout;
+}
+
+const juce::String TovraKoltFXAudioProcessor::getName() const { return "TovraKoltFX"; }
+
+void TovraKoltFXAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const auto fs = static_cast<float> (sampleRate);
+    leftLadder.sampleRate = fs;
+    rightLadder.sampleRate = fs;
+    leftSvf.sampleRate = fs;
+    rightSvf.sampleRate = fs;
+
+    resetMultimodeState (leftLadder, leftSvf);
+    resetMultimodeState (rightLadder, rightSvf);
+
+    chorus.prepare (sampleRate);
+    filterEnvelope.prepare (fs);
+
+    noteEvents.reserve (reservedNoteEvents);
+}
+
+void TovraKoltFXAudioProcessor::releaseResources() {}
+
+void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numChannels = buffer.getNumChannels();
+    // Without a channel there is nothing to filter, but the settings below are still taken.
+    const int numSamples = numChannels > 0 ? buffer.getNumSamples() : 0;
+
+    const float driveAmount = raw.drive->load();
+    const float cutoffHz = raw.filterCutoff->load();
+    const float resonance = raw.filterResonance->load();
+    const int filterType = static_cast<int> (raw.filterType->load());
+    const int resonanceCurve = static_cast<int> (raw.resonanceCurve->load());
+    const float chorusWet = raw.chorusWet->load();
+    const float chorusTime = raw.chorusTime->load();
+    const float chorusRate = raw.chorusRate->load();
+    const bool envelopeOn = raw.envelopeOn->load() > 0.5f;
+    const float envelopeAttack = raw.envelopeAttack->load();
+    const float envelopeDecay = raw.envelopeDecay->load();
+    const float envelopeSustain = raw.envelopeSustain->load();
+    const float envelopeRelease = raw.envelopeRelease->load();
+    const float envelopeAmount = raw.envelopeAmount->load();
+    const bool envelopeMidi = raw.envelopeMidi->load() > 0.5f;
+    const float envelopeRetrigger = raw.envelopeRetrigger->load();
+
+    leftLadder.curve = resonanceCurve;
+    rightLadder.curve = resonanceCurve;
+    leftSvf.curve = resonanceCurve;
+    rightSvf.curve = resonanceCurve;
+
+    filterEnvelope.setParameters (envelopeAttack, envelopeDecay, envelopeSustain, envelopeRelease,
+                                  envelopeMidi, envelopeRetrigger);
+
+    BlockDrive drive;
+    drive.setDrive (driveAmount);
+
+    float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    // A mono input runs through both filter paths; the right path's result is the one kept.
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : left;
+
+    collectNoteEvents (midiMessages);
+
+    std::size_t nextNote = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The follower hears the input before this sample is driven or filtered.
+        const float envelopeValue = filterEnvelope.process (i, followerInput (left[i], right[i]), noteEvents, nextNote);
+        const float cutoff = envelopeCutoff (cutoffHz, envelopeOn, envelopeAmount, envelopeValue);
+
+        const float xL = drive.process (left[i]);
+        const float xR = drive.process (right[i]);
+        left[i] = processMultimode (leftLadder, leftSvf, filterType, cutoff, resonance, xL);
+        right[i] = processMultimode (rightLadder, rightSvf, filterType, cutoff, resonance, xR);
+    }
+
+    chorus.setParameters (chorusWet, chorusTime, chorusRate);
+    chorus.process (left, right, numSamples, numChannels);
+
+    noteEvents.clear();
+    midiMessages.clear();
+}
+
+void TovraKoltFXAudioProcessor::collectNoteEvents (const juce::MidiBuffer& midiMessages)
+{
+    // The raw bytes are read directly: building a MidiMessage would allocate for long system messages.
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes < 3)
+            continue;
+
+        const int status = metadata.data[0] & 0xf0;
+        const int velocity = metadata.data[2];
+        if (status == 0x90 && velocity > 0)
+            noteEvents.push_back ({ metadata.samplePosition, true, static_cast<float> (velocity) * (1.0f / 127.0f) });
+        else if (status == 0x80 || status == 0x90)
+            noteEvents.push_back ({ metadata.samplePosition, false, 0.0f });
+    }
+}
+
+double TovraKoltFXAudioProcessor::getTailLengthSeconds() const { return 2.0; }
+bool TovraKoltFXAudioProcessor::acceptsMidi() const { return true; }
+bool TovraKoltFXAudioProcessor::producesMidi() const { return false; }
+bool TovraKoltFXAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* TovraKoltFXAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+
+bool TovraKoltFXAudioProcessor::hasEditor() const { return true; }
+
+int TovraKoltFXAudioProcessor::getNumPrograms() { return 1; }
+int TovraKoltFXAudioProcessor::getCurrentProgram() { return 0; }
+void TovraKoltFXAudioProcessor::setCurrentProgram (int) {}
+const juce::String TovraKoltFXAudioProcessor::getProgramName (int) { return {}; }
+void TovraKoltFXAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeStateBlock (parameters, destData);
+}
+
+void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    readStateBlock (parameters, data, sizeInBytes);
+}
+
+bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
+} // namespace tovrakolt
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new tovrakolt::TovraKoltFXAudioProcessor();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dsp/MultimodeFilter.h"
+#include "dsp/StereoChorus.h"
+#include "fx/FilterEnvelope.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace tovrakolt
+{
+// The effect's engine: drive, then the multimode filter (whose cutoff can follow the filter envelope)
+// per sample, then the chorus over the block. Works in place on a stereo or mono input.
+class TovraKoltFXAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TovraKoltFXAudioProcessor();
+    ~TovraKoltFXAudioProcessor() override;
+
+    // The 16 parameters in host order.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    const FilterEnvelope& getFilterEnvelope() const noexcept { return filterEnvelope; }
+    const StereoChorus& getChorus() const noexcept { return chorus; }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.
+    void collectNoteEvents (const juce::MidiBuffer& midiMessages);
+
+    SmoothLadder leftLadder, rightLadder;
+    SmoothSvf leftSvf, rightSvf;
+    StereoChorus chorus;
+    FilterEnvelope filterEnvelope;
+
+    // Kept between blocks so its storage, reserved in prepareToPlay, is reused instead of allocated
+    // on the audio thread.
+    std::vector<NoteEvent> noteEvents;
+
+    // The parameters' raw values, looked up once so that a block costs one atomic load per parameter.
+    struct RawValues
+    {
+        std::atomic<float>* drive;
+        std::atomic<float>* filterCutoff;
+        std::atomic<float>* filterResonance;
+        std::atomic<float>* filterType;
+        std::atomic<float>* resonanceCurve;
+        std::atomic<float>* chorusWet;
+        std::atomic<float>* chorusTime;
+        std::atomic<float>* chorusRate;
+        std::atomic<float>* envelopeOn;
+        std::atomic<float>* envelopeAttack;
+        std::atomic<float>* envelopeDecay;
+        std::atomic<float>* envelopeSustain;
+        std::atomic<float>* envelopeRelease;
+        std::atomic<float>* envelopeAmount;
+        std::atomic<float>* envelopeMidi;
+        std::atomic<float>* envelopeRetrigger;
+    };
+    RawValues raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltFXAudioProcessor)
+};
+} // namespace tovrakolt

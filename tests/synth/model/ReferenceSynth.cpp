@@ -1,0 +1,286 @@
+#include "tests/synth/model/ReferenceSynth.h"
+
+#include <stdexcept>
+#include <xmmintrin.h>
+
+namespace tovrakolt::reference
+{
+namespace
+{
+// The engine renders with denormals flushed to zero (and treated as zero on input); so does the model.
+class FlushDenormals
+{
+public:
+    FlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+    unsigned int saved;
+};
+
+Wave waveFrom (int index) noexcept
+{
+    switch (index)
+    {
+        case 1: return Wave::tri;
+        case 2: return Wave::saw;
+        case 3: return Wave::square;
+        case 4: return Wave::noise;
+        default: return Wave::sine;
+    }
+}
+
+// Octave choice index 0..4 -> shift -2..+2.
+float octaveShift (int index) noexcept { return static_cast<float> (index - 2); }
+} // namespace
+
+void Voice::start (int noteNumber, float noteVelocity) noexcept
+{
+    velocity = noteVelocity;
+    const auto frequency = static_cast<float> (440.0 * std::pow (2.0, (noteNumber - 69) / 12.0));
+    if (! (settings.glide > 0.001f && currentFrequency > 10.0f))
+        currentFrequency = frequency;
+    targetFrequency = frequency;
+
+    for (auto* osc : { &osc1A, &osc1B, &osc2A, &osc2B })
+        osc->restart();
+
+    for (auto& s : ladder.s)
+        s = 0.0f;
+    svf.ic1 = 0.0f;
+    svf.ic2 = 0.0f;
+
+    if (settings.f_depth < -0.001f)
+    {
+        filterEnvelope.stage = Stage::decay;
+        filterEnvelope.level = 1.0f;
+    }
+    else
+    {
+        filterEnvelope.stage = Stage::attack;
+        filterEnvelope.level = 0.0f;
+    }
+    ampEnvelope.stage = Stage::attack;
+    ampEnvelope.level = 0.0f;
+    sounding = true;
+}
+
+void Voice::stop (bool allowTailOff) noexcept
+{
+    if (allowTailOff)
+    {
+        filterEnvelope.letGo();
+        ampEnvelope.letGo();
+        return;
+    }
+    playingNote = -1;
+    sounding = false;
+}
+
+void Voice::render (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    if (! sounding && ampEnvelope.stage == Stage::idle)
+    {
+        playingNote = -1;
+        return;
+    }
+
+    const Settings& p = settings;
+    osc1A.shape = waveFrom (p.o1_wave_a);
+    osc1B.shape = waveFrom (p.o1_wave_b);
+    osc2A.shape = waveFrom (p.o2_wave_a);
+    osc2B.shape = waveFrom (p.o2_wave_b);
+
+    const auto rate = static_cast<float> (sampleRate);
+    const float ratio1A = std::pow (2.0f, octaveShift (p.o1_oct_a));
+    const float ratio1B = std::pow (2.0f, p.o1_detune / 1200.0f + octaveShift (p.o1_oct_b));
+    const float ratio2A = std::pow (2.0f, octaveShift (p.o2_oct_a));
+    const float ratio2B = std::pow (2.0f, p.o2_detune / 1200.0f + octaveShift (p.o2_oct_b));
+    const float glideStep = p.glide > 0.001f ? 1.0f - std::exp (-(1.0f / rate) / p.glide) : 1.0f;
+
+    float gainL = 1.0f, gainR = 1.0f;
+    if (p.spread > 0.001f)
+    {
+        const float side = (index % 2 != 0) ? -1.0f : 1.0f;
+        const float h = p.spread * side * 0.4f;
+        gainL = std::sqrt ((1.0f - h) * 0.5f);
+        gainR = std::sqrt ((1.0f + h) * 0.5f);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        currentFrequency = (targetFrequency - currentFrequency) * glideStep + currentFrequency;
+
+        const float a2 = osc2A.next (currentFrequency * ratio2A, rate, 0.0f);
+        const float b2 = osc2B.next (currentFrequency * ratio2B, rate, 0.0f);
+        const float out2 = b2 * p.o2_morph + (1.0f - p.o2_morph) * a2;
+
+        const float shift = out2 * p.fm;
+        const float a1 = osc1A.next (currentFrequency * ratio1A, rate, shift);
+        const float b1 = osc1B.next (currentFrequency * ratio1B, rate, shift);
+        const float out1 = b1 * p.o1_morph + (1.0f - p.o1_morph) * a1;
+
+        const float m = (1.0f - std::clamp (p.fm, 0.0f, 1.0f)) * p.osc_mix;
+        const float mixed = (1.0f - m) * out1 + m * out2;
+
+        const float driven = saturate (mixed * (p.drive * 6.0f + 1.0f)) / ((p.drive * 0.6f + 0.4f) + 0.6f);
+
+        filterEnvelope.next (p.f_att, p.f_dec, p.f_sus, p.f_rel, p.f_fade);
+        float cutoff = std::pow (2.0f, p.f_depth * filterEnvelope.level * 4.0f) * p.f_cut;
+        if (cutoff < 20.0f)
+            cutoff = 20.0f;
+        else
+            cutoff = std::min (20000.0f, cutoff);
+
+        ladder.curve = p.r_type;
+        svf.curve = p.r_type;
+        const float filtered = filterSample (ladder, svf, p.f_type, cutoff, p.f_res, driven);
+
+        ampEnvelope.next (p.a_att, p.a_dec, p.a_sus, p.a_rel, p.a_fade);
+        const float out = (p.a_vel * velocity + (1.0f - p.a_vel)) * (filtered * ampEnvelope.level) * p.a_vol * 0.5f;
+
+        if (numChannels >= 1)
+            channels[0][startSample + i] += out * gainL;
+        if (numChannels >= 2)
+            channels[1][startSample + i] += out * gainR;
+
+        if (ampEnvelope.stage == Stage::idle)
+        {
+            playingNote = -1;
+            sounding = false;
+            break;
+        }
+    }
+}
+
+Synth::Synth()
+{
+    for (int i = 0; i < static_cast<int> (voices.size()); ++i)
+        voices[static_cast<std::size_t> (i)].index = i;
+}
+
+void Synth::prepare (double newSampleRate)
+{
+    if (sampleRate != newSampleRate)
+    {
+        for (auto& v : voices)
+            v.stop (false);
+        sampleRate = newSampleRate;
+    }
+
+    const auto rate = static_cast<float> (newSampleRate);
+    for (auto& v : voices)
+    {
+        v.sampleRate = newSampleRate;
+        v.filterEnvelope.sampleRate = rate;
+        v.ampEnvelope.sampleRate = rate;
+        v.ladder.sampleRate = rate;
+        v.svf.sampleRate = rate;
+    }
+    chorus.prepare (newSampleRate);
+}
+
+void Synth::handle (const NoteEvent& event)
+{
+    if (! event.isNoteOn)
+    {
+        for (auto& v : voices)
+            if (v.playingNote == event.noteNumber)
+                v.stop (true);
+        return;
+    }
+
+    for (auto& v : voices)
+        if (v.playingNote == event.noteNumber)
+            v.stop (true);
+
+    for (auto& v : voices)
+    {
+        if (v.playingNote < 0)
+        {
+            v.playingNote = event.noteNumber;
+            v.start (event.noteNumber, static_cast<float> (event.velocity) * (1.0f / 127.0f));
+            return;
+        }
+    }
+    throw std::logic_error ("the reference synth does not model voice stealing");
+}
+
+void Synth::renderVoices (float* const* channels, int numChannels, int startSample, int numSamples)
+{
+    if (numChannels <= 0)
+        return;
+    for (auto& v : voices)
+        v.render (channels, numChannels, startSample, numSamples);
+}
+
+void Synth::processBlock (float* const* channels, int numChannels, int numSamples,
+                          const std::vector<NoteEvent>& events, const Settings& settings)
+{
+    const FlushDenormals flush;
+
+    for (int c = 0; c < numChannels; ++c)
+        std::fill (channels[c], channels[c] + numSamples, 0.0f);
+
+    for (auto& v : voices)
+        v.settings = settings;
+
+    // JUCE's Synthesiser: render up to each event and handle it there, except that an event
+    // closer than the minimum sub-block (32 samples, or 1 before the first split) is handled
+    // early, at the start of the pending sub-block.
+    constexpr int minimumSubBlock = 32;
+    int start = 0;
+    int remaining = numSamples;
+    bool firstEvent = true;
+    std::size_t next = 0;
+    for (; remaining > 0; ++next)
+    {
+        if (next == events.size())
+        {
+            renderVoices (channels, numChannels, start, remaining);
+            remaining = 0;
+            break;
+        }
+        const int toEvent = events[next].samplePosition - start;
+        if (toEvent >= remaining)
+        {
+            renderVoices (channels, numChannels, start, remaining);
+            handle (events[next]);
+            ++next;
+            break;
+        }
+        if (toEvent < (firstEvent ? 1 : minimumSubBlock))
+        {
+            handle (events[next]);
+            continue;
+        }
+        firstEvent = false;
+        renderVoices (channels, numChannels, start, toEvent);
+        handle (events[next]);
+        start += toEvent;
+        remaining -= toEvent;
+    }
+    for (; next < events.size(); ++next)
+        handle (events[next]);
+
+    chorus.set (settings.h_wet, settings.h_time, settings.h_rate);
+    if (numChannels >= 2 && settings.h_wet >= 0.0001f)
+        chorus.run (channels[0], channels[1], numSamples, numChannels);
+
+    if (settings.spread > 0.001f && numChannels >= 2)
+    {
+        const float width = settings.spread * 1.5f + 1.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = channels[0][i];
+            const float r = channels[1][i];
+            const float mid = (l + r) * 0.5f;
+            const float side = ((l - r) * 0.5f) * width;
+            channels[0][i] = side + mid;
+            channels[1][i] = mid - side;
+        }
+    }
+}
+} // namespace tovrakolt::reference

@@ -13,8 +13,10 @@ constexpr float octaveDown1 = 1.0f, octaveUp1 = 3.0f, octaveUp2 = 4.0f;
 constexpr float lp12 = 0.0f, lp24 = 1.0f, lp24Plus = 2.0f, bandPass = 3.0f, highPass = 4.0f;
 constexpr float quadratic = 0.0f;
 
-TimedNote on (int sample, int noteNumber, int velocity = 100) { return { sample, noteNumber, velocity, true }; }
-TimedNote off (int sample, int noteNumber) { return { sample, noteNumber, 0, false }; }
+TimedEvent on (int sample, int noteNumber, int velocity = 100) { return { sample, TimedEvent::Kind::noteOn, noteNumber, velocity }; }
+TimedEvent off (int sample, int noteNumber) { return { sample, TimedEvent::Kind::noteOff, noteNumber, 0 }; }
+TimedEvent bend (int sample, int position) { return { sample, TimedEvent::Kind::pitchWheel, position, 0 }; }
+TimedEvent modWheel (int sample, int value) { return { sample, TimedEvent::Kind::modWheel, value, 0 }; }
 
 Scenario filterTypeScenario (const char* name, float type, float cutoff)
 {
@@ -23,7 +25,7 @@ Scenario filterTypeScenario (const char* name, float type, float cutoff)
     s.blockSize = 256;
     s.numSamples = 30000;
     s.settings = { { "f_type", type }, { "f_cut", cutoff }, { "f_res", 0.7f }, { "o1_wave_a", saw }, { "a_rel", 0.1f } };
-    s.notes = { on (300, 48), off (15000, 48) };
+    s.events = { on (300, 48), off (15000, 48) };
     return s;
 }
 } // namespace
@@ -36,7 +38,7 @@ std::vector<Scenario> modelScenarios()
         Scenario s;
         s.name = "DefaultPatchA4OnAndOff";
         s.numSamples = 66150;
-        s.notes = { on (100, 69), off (22050, 69) };
+        s.events = { on (100, 69), off (22050, 69) };
         list.push_back (s);
     }
 
@@ -65,7 +67,7 @@ std::vector<Scenario> modelScenarios()
         s.settings = { { "o1_wave_a", saw }, { "o1_wave_b", square }, { "o1_morph", 0.3f },
                        { "o2_wave_a", square }, { "o2_wave_b", saw }, { "o2_morph", 0.6f }, { "o2_detune", -7.0f },
                        { "fm", 4.5f }, { "osc_mix", 0.9f }, { "f_cut", 3000.0f }, { "a_rel", 0.05f } };
-        s.notes = { on (0, 45, 90), off (12000, 45) };
+        s.events = { on (0, 45, 90), off (12000, 45) };
         list.push_back (s);
     }
     {
@@ -74,7 +76,7 @@ std::vector<Scenario> modelScenarios()
         s.numSamples = 12000;
         s.settings = { { "o1_wave_a", tri }, { "o1_wave_b", saw }, { "o2_wave_a", saw }, { "o2_oct_a", octaveUp1 },
                        { "fm", 0.4f }, { "osc_mix", 0.7f }, { "f_cut", 5000.0f }, { "f_res", 0.2f } };
-        s.notes = { on (64, 57) };
+        s.events = { on (64, 57) };
         list.push_back (s);
     }
 
@@ -84,7 +86,7 @@ std::vector<Scenario> modelScenarios()
         s.name = "GlideFrom440AndBetweenNotesOnOneVoice";
         s.numSamples = 26000;
         s.settings = { { "glide", 0.05f }, { "o1_wave_a", saw }, { "a_rel", 0.01f }, { "f_cut", 2500.0f } };
-        s.notes = { on (0, 45), off (5000, 45), on (13000, 64), off (20000, 64) };
+        s.events = { on (0, 45), off (5000, 45), on (13000, 64), off (20000, 64) };
         list.push_back (s);
     }
 
@@ -94,7 +96,7 @@ std::vector<Scenario> modelScenarios()
         s.name = "FullSpreadTwoNotesTogether";
         s.numSamples = 24000;
         s.settings = { { "spread", 1.0f }, { "o1_wave_a", saw }, { "a_rel", 0.05f } };
-        s.notes = { on (200, 60, 110), on (200, 67, 70), off (12000, 60), off (12000, 67) };
+        s.events = { on (200, 60, 110), on (200, 67, 70), off (12000, 60), off (12000, 67) };
         list.push_back (s);
     }
 
@@ -104,7 +106,7 @@ std::vector<Scenario> modelScenarios()
         s.numSamples = 30000;
         s.settings = { { "f_depth", -0.8f }, { "f_cut", 5000.0f }, { "f_dec", 0.2f }, { "f_sus", 0.3f },
                        { "f_fade", 0.1f }, { "o1_wave_a", saw }, { "a_rel", 0.05f } };
-        s.notes = { on (0, 52), off (20000, 52) };
+        s.events = { on (0, 52), off (20000, 52) };
         list.push_back (s);
     }
 
@@ -116,7 +118,7 @@ std::vector<Scenario> modelScenarios()
         s.numSamples = 24000;
         s.settings = { { "o1_wave_a", noise }, { "o1_wave_b", noise }, { "o2_wave_a", noise },
                        { "f_type", highPass }, { "f_cut", 800.0f }, { "a_rel", 0.02f }, { "spread", 0.0f } };
-        s.notes = { on (300, 60), on (300, 72), off (6000, 60), off (6000, 72), on (15000, 65), off (20000, 65) };
+        s.events = { on (300, 60), on (300, 72), off (6000, 60), off (6000, 72), on (15000, 65), off (20000, 65) };
         list.push_back (s);
     }
 
@@ -125,7 +127,7 @@ std::vector<Scenario> modelScenarios()
         s.name = "ChorusFullyWet";
         s.numSamples = 30000;
         s.settings = { { "h_wet", 1.0f }, { "h_time", 12.0f }, { "h_rate", 3.0f }, { "o1_wave_a", saw } };
-        s.notes = { on (0, 55), off (15000, 55) };
+        s.events = { on (0, 55), off (15000, 55) };
         list.push_back (s);
     }
     {
@@ -133,7 +135,7 @@ std::vector<Scenario> modelScenarios()
         s.name = "ChorusAndWidenerBypassed";
         s.numSamples = 12000;
         s.settings = { { "h_wet", 0.0f }, { "spread", 0.001f } };
-        s.notes = { on (0, 62), on (0, 69) };
+        s.events = { on (0, 62), on (0, 69) };
         list.push_back (s);
     }
 
@@ -147,7 +149,7 @@ std::vector<Scenario> modelScenarios()
                        { "o2_wave_a", tri }, { "osc_mix", 0.5f }, { "a_att", 0.02f }, { "a_fade", 0.0f },
                        { "f_fade", 1.0f }, { "f_res", 0.5f }, { "f_depth", 1.0f }, { "f_cut", 3000.0f },
                        { "a_vel", 1.0f }, { "drive", 1.0f }, { "h_rate", 1.0f } };
-        s.notes = { on (0, 81, 40), on (0, 57, 127), off (60000, 81), off (60000, 57) };
+        s.events = { on (0, 81, 40), on (0, 57, 127), off (60000, 81), off (60000, 57) };
         list.push_back (s);
     }
     {
@@ -157,7 +159,7 @@ std::vector<Scenario> modelScenarios()
         s.numSamples = 8000;
         s.settings = { { "o1_oct_b", octaveUp2 }, { "o1_wave_b", saw }, { "o1_morph", 0.5f }, { "f_cut", 20000.0f },
                        { "f_type", lp24 } };
-        s.notes = { on (0, 110) };
+        s.events = { on (0, 110) };
         list.push_back (s);
     }
 
@@ -167,21 +169,22 @@ std::vector<Scenario> modelScenarios()
         s.numChannels = 1;
         s.numSamples = 20000;
         s.settings = { { "spread", 1.0f }, { "h_wet", 0.8f } };
-        s.notes = { on (0, 64), on (0, 71), off (10000, 64), off (10000, 71) };
+        s.events = { on (0, 64), on (0, 71), off (10000, 64), off (10000, 71) };
         list.push_back (s);
     }
 
     {
         // Events less than 32 samples after a split are taken early, at the start of that sub-block;
-        // releases end in the middle of sub-blocks.
+        // releases end in the middle of sub-blocks; pitch wheel and controllers only split the render.
         Scenario s;
         s.name = "CloseEventsOddBlocksAndShortRelease";
         s.blockSize = 100;
         s.numSamples = 9000;
         s.settings = { { "a_rel", 0.001f }, { "a_att", 0.001f }, { "a_dec", 0.001f }, { "a_sus", 0.0f },
                        { "a_fade", 0.9f }, { "f_att", 0.001f }, { "o1_wave_a", square }, { "a_vel", 0.7f } };
-        s.notes = { on (10, 60, 20), on (25, 64, 64), on (150, 67, 127), off (170, 60), off (420, 64),
-                    on (433, 60, 5), off (2000, 67), off (2020, 60) };
+        s.events = { on (10, 60, 20), on (25, 64, 64), on (150, 67, 127), off (170, 60), off (420, 64),
+                     on (433, 60, 5), bend (700, 12000), modWheel (777, 90), bend (790, 1000),
+                     off (2000, 67), off (2020, 60) };
         list.push_back (s);
     }
 
@@ -192,14 +195,38 @@ std::vector<Scenario> modelScenarios()
         s.blockSize = 256;
         s.numSamples = 12800;
         s.settings = { { "f_type", lp24 }, { "o1_wave_a", saw } };
-        s.notes = { on (0, 50) };
+        s.events = { on (0, 50) };
         s.changes = { { 10, "f_cut", 1200.0f }, { 15, "f_type", lp12 }, { 20, "f_type", lp24 },
                       { 25, "o1_wave_a", square }, { 30, "a_vol", 0.3f }, { 35, "spread", 0.0f },
                       { 40, "h_wet", 0.0f }, { 45, "h_wet", 0.5f } };
         list.push_back (s);
     }
 
+    {
+        // A new rate takes effect in every voice and clears the chorus; the notes before it have ended.
+        Scenario s;
+        s.name = "PreparedAgainAtANewRate";
+        s.numSamples = 20000;
+        s.settings = { { "a_rel", 0.02f }, { "h_wet", 0.7f }, { "o1_wave_a", saw } };
+        s.events = { on (0, 60), off (3000, 60), on (7000, 67), off (12000, 67) };
+        s.reprepareAtBlock = 10;
+        s.reprepareSampleRate = 48000.0;
+        list.push_back (s);
+    }
+
     return list;
+}
+
+juce::MidiMessage TimedEvent::toMidi() const
+{
+    switch (kind)
+    {
+        case Kind::noteOn: return juce::MidiMessage::noteOn (1, noteNumber, static_cast<juce::uint8> (velocity));
+        case Kind::noteOff: return juce::MidiMessage::noteOff (1, noteNumber);
+        case Kind::pitchWheel: return juce::MidiMessage::pitchWheel (1, noteNumber);
+        case Kind::modWheel: return juce::MidiMessage::controllerEvent (1, 1, noteNumber);
+    }
+    return {};
 }
 
 void setParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float rawValue)
@@ -268,12 +295,20 @@ Rendering renderModel (const Scenario& scenario, juce::AudioProcessorValueTreeSt
         for (const auto& change : scenario.changes)
             if (change.block == block)
                 setParameter (parameters, change.id, change.value);
+        if (block == scenario.reprepareAtBlock)
+            synth.prepare (scenario.reprepareSampleRate);
 
         const int length = std::min (scenario.blockSize, scenario.numSamples - start);
         std::vector<reference::NoteEvent> events;
-        for (const auto& note : scenario.notes)
-            if (note.sample >= start && note.sample < start + length)
-                events.push_back ({ note.sample - start, note.noteNumber, note.velocity, note.isNoteOn });
+        for (const auto& event : scenario.events)
+        {
+            if (event.sample < start || event.sample >= start + length)
+                continue;
+            const auto kind = event.kind == TimedEvent::Kind::noteOn    ? reference::NoteEvent::Kind::noteOn
+                            : event.kind == TimedEvent::Kind::noteOff ? reference::NoteEvent::Kind::noteOff
+                                                                       : reference::NoteEvent::Kind::other;
+            events.push_back ({ event.sample - start, kind, event.noteNumber, event.velocity });
+        }
 
         std::vector<float*> channels;
         for (auto& channel : out)

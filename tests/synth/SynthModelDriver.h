@@ -15,12 +15,16 @@
 
 namespace tovrakolt::test
 {
-struct TimedNote
+struct TimedEvent
 {
+    enum class Kind { noteOn, noteOff, pitchWheel, modWheel };
+
     int sample = 0; // from the start of the rendering
-    int noteNumber = 69;
+    Kind kind = Kind::noteOn;
+    int noteNumber = 69; // or the pitch wheel position / controller value
     int velocity = 100;
-    bool isNoteOn = true;
+
+    juce::MidiMessage toMidi() const;
 };
 
 // Applied just before the given block is processed.
@@ -39,8 +43,10 @@ struct Scenario
     int numChannels = 2;
     int numSamples = 0;
     std::vector<std::pair<const char*, float>> settings; // raw values by parameter ID
-    std::vector<TimedNote> notes;                        // in time order
+    std::vector<TimedEvent> events;                      // in time order
     std::vector<ParameterChange> changes;
+    int reprepareAtBlock = -1; // prepare again, at a new rate, before this block
+    double reprepareSampleRate = 0.0;
 };
 
 // Keeps test names readable in failure reports instead of a byte dump.

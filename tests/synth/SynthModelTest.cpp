@@ -18,7 +18,6 @@ namespace
 using test::ParameterChange;
 using test::Rendering;
 using test::Scenario;
-using test::TimedNote;
 
 Rendering renderProcessor (const Scenario& scenario)
 {
@@ -36,16 +35,16 @@ Rendering renderProcessor (const Scenario& scenario)
         for (const auto& change : scenario.changes)
             if (change.block == block)
                 test::setParameter (processor.parameters, change.id, change.value);
+        if (block == scenario.reprepareAtBlock)
+            processor.prepareToPlay (scenario.reprepareSampleRate, scenario.blockSize);
 
         const int length = std::min (scenario.blockSize, scenario.numSamples - start);
         juce::AudioBuffer<float> buffer (scenario.numChannels, length);
         buffer.clear();
         juce::MidiBuffer midi;
-        for (const auto& note : scenario.notes)
-            if (note.sample >= start && note.sample < start + length)
-                midi.addEvent (note.isNoteOn ? juce::MidiMessage::noteOn (1, note.noteNumber, static_cast<juce::uint8> (note.velocity))
-                                             : juce::MidiMessage::noteOff (1, note.noteNumber),
-                               note.sample - start);
+        for (const auto& event : scenario.events)
+            if (event.sample >= start && event.sample < start + length)
+                midi.addEvent (event.toMidi(), event.sample - start);
 
         processor.processBlock (buffer, midi);
 

@@ -184,7 +184,10 @@ void Synth::prepare (double newSampleRate)
 
 void Synth::handle (const NoteEvent& event)
 {
-    if (! event.isNoteOn)
+    if (event.kind == NoteEvent::Kind::other)
+        return;
+
+    if (event.kind == NoteEvent::Kind::noteOff)
     {
         for (auto& v : voices)
             if (v.playingNote == event.noteNumber)

@@ -351,12 +351,16 @@ struct Settings
     int r_type = 1;
 };
 
+// A MIDI event within a block. Events that are not notes (pitch wheel, controllers) change no
+// sound but still split the render, as every event does in JUCE's Synthesiser.
 struct NoteEvent
 {
-    int samplePosition = 0; // within the block
+    enum class Kind { noteOn, noteOff, other };
+
+    int samplePosition = 0;
+    Kind kind = Kind::noteOn;
     int noteNumber = 69;
-    int velocity = 100;     // 1..127 for note-on
-    bool isNoteOn = true;
+    int velocity = 100; // 1..127 for a note-on
 };
 
 struct Voice

@@ -103,6 +103,12 @@ protected:
     TovraKoltAudioProcessorEditor editor { processor };
 };
 
+TEST_F (SynthEditorTest, the_processor_creates_this_editor)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    EXPECT_NE (dynamic_cast<TovraKoltAudioProcessorEditor*> (created.get()), nullptr);
+}
+
 TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_cell)
 {
     EXPECT_EQ (editor.getWidth(), 804);

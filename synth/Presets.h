@@ -12,7 +12,7 @@ inline constexpr const char* presetFileExtension = ".tkpreset";
 // "TovraKolt" in the user's documents folder: where the preset choosers start. Never created here.
 juce::File defaultPresetFolder();
 
-// Shows a warning to the user. The editor passes showPresetWarning; tests pass a recorder.
+// Shows a warning to the user; passed in so that a caller can show it its own way.
 using PresetAlert = std::function<void (const juce::String& title, const juce::String& message)>;
 
 // The same warning box the standalone window shows when a state file cannot be written or read.

@@ -13,8 +13,6 @@ constexpr float octaveDown1 = 1.0f, octaveUp1 = 3.0f, octaveUp2 = 4.0f;
 constexpr float lp12 = 0.0f, lp24 = 1.0f, lp24Plus = 2.0f, bandPass = 3.0f, highPass = 4.0f;
 constexpr float quadratic = 0.0f;
 
-TimedEvent on (int sample, int noteNumber, int velocity = 100) { return { sample, TimedEvent::Kind::noteOn, noteNumber, velocity }; }
-TimedEvent off (int sample, int noteNumber) { return { sample, TimedEvent::Kind::noteOff, noteNumber, 0 }; }
 TimedEvent bend (int sample, int position) { return { sample, TimedEvent::Kind::pitchWheel, position, 0 }; }
 TimedEvent modWheel (int sample, int value) { return { sample, TimedEvent::Kind::modWheel, value, 0 }; }
 

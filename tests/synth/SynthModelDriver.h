@@ -27,6 +27,12 @@ struct TimedEvent
     juce::MidiMessage toMidi() const;
 };
 
+inline TimedEvent on (int sample, int noteNumber, int velocity = 100)
+{
+    return { sample, TimedEvent::Kind::noteOn, noteNumber, velocity };
+}
+inline TimedEvent off (int sample, int noteNumber) { return { sample, TimedEvent::Kind::noteOff, noteNumber, 0 }; }
+
 // Applied just before the given block is processed.
 struct ParameterChange
 {

@@ -378,7 +378,9 @@ float plainValueFromText (const juce::RangedAudioParameter& parameter, const juc
         for (int index = 0; index < choice->choices.size(); ++index)
             if (choice->choices[index].equalsIgnoreCase (value))
                 return static_cast<float> (index);
-        if (const auto index = parseWholeNumber (value); index && *index >= 0 && *index < choice->choices.size())
+        // Digits only: "+3" in an octave list is a mistyped octave, not index 3.
+        if (const auto index = parseWholeNumber (value); index && value.containsOnly ("0123456789")
+                                                         && *index < choice->choices.size())
             return static_cast<float> (*index);
         throw RenderError (id + ": " + quoted (value) + " is not one of " + choice->choices.joinIntoString (", ")
                            + " or an index 0.." + juce::String (choice->choices.size() - 1));

@@ -114,5 +114,19 @@ double estimatePitch (const float* samples, std::size_t numSamples, double sampl
     return sampleRate / (static_cast<double> (lag) + offset);
 }
 
+double brightness (const float* samples, std::size_t numSamples)
+{
+    if (numSamples < 2)
+        return 0.0;
+    double differenceSum = 0.0, sum = 0.0;
+    for (std::size_t i = 1; i < numSamples; ++i)
+    {
+        const double difference = static_cast<double> (samples[i]) - samples[i - 1];
+        differenceSum += difference * difference;
+        sum += static_cast<double> (samples[i]) * samples[i];
+    }
+    return sum > 0.0 ? std::sqrt (differenceSum / sum) : 0.0;
+}
+
 double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1e-12)); }
 } // namespace tovrakolt::test

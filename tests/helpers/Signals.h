@@ -22,5 +22,9 @@ double amplitudeAt (const float* samples, std::size_t numSamples, double frequen
 double estimatePitch (const float* samples, std::size_t numSamples, double sampleRate,
                       double minHz = 30.0, double maxHz = 5000.0);
 
+// RMS of the first difference over the RMS of the signal: 2·sin(π·f/fs) for a sine of frequency f,
+// so it grows with the share of high frequencies. 0 for silence.
+double brightness (const float* samples, std::size_t numSamples);
+
 double toDecibels (double gain);
 } // namespace tovrakolt::test

@@ -163,6 +163,7 @@ TEST_F (RenderSessionTest, ValuesAreReadAsRealUnitsChoiceTextOrIndexAndOnOffWord
         { "oct", "+2", 4.0f },
         { "oct", "4", 4.0f },
         { "oct", "-3", std::nullopt, "-2, -1, 0, +1, +2" },
+        { "oct", "+3", std::nullopt, "-2, -1, 0, +1, +2" },
         { "on", "on", 1.0f },
         { "on", "TRUE", 1.0f },
         { "on", "1", 1.0f },

@@ -1,0 +1,175 @@
+#include "tests/helpers/Signals.h"
+#include "tests/tools/RenderToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// End to end: the real tovrakoltfx-render executable on real WAV, MIDI and state files.
+namespace tovrakolt::test
+{
+namespace
+{
+const juce::String renderer = TOVRAKOLTFX_RENDER_PATH;
+constexpr double rate = 44100.0; // not the renderers' default rate: the input's own rate must be kept
+
+int at (double seconds) { return static_cast<int> (std::lround (seconds * rate)); }
+
+juce::StringArray operator+ (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+
+// A low filter that a full envelope opens by three octaves, with a short decay to nothing.
+const juce::StringArray closedFilterWithFastEnvelope {
+    "--set", "f_cut=150", "--set", "f_res=0", "--set", "f_type=LP24", "--set", "env_on=on",
+    "--set", "env_atk=0.001", "--set", "env_dcy=0.08", "--set", "env_sus=0", "--set", "env_rel=0.05",
+    "--set", "env_amt=1",
+};
+
+const double hitTimes[] = { 0.25, 0.75, 1.25, 1.75 };
+
+// Decaying noise bursts, like a drum hit every half second; 2 s long.
+juce::AudioBuffer<float> drumHits (int numChannels)
+{
+    juce::AudioBuffer<float> audio (numChannels, at (2.0));
+    audio.clear();
+    const auto noise = whiteNoise (static_cast<std::size_t> (at (0.15)), 7u, 0.8f);
+    for (const auto hit : hitTimes)
+        for (int i = 0; i < static_cast<int> (noise.size()); ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                audio.setSample (channel, at (hit) + i, noise[static_cast<std::size_t> (i)] * std::exp (-static_cast<float> (i) / (0.03f * static_cast<float> (rate))));
+    return audio;
+}
+
+double brightnessBetween (const juce::AudioBuffer<float>& audio, double fromSeconds, double toSeconds)
+{
+    return brightness (audio.getReadPointer (0) + at (fromSeconds), static_cast<std::size_t> (at (toSeconds) - at (fromSeconds)));
+}
+
+class EffectRenderToolTest : public ::testing::Test
+{
+protected:
+    ScratchFolder folder;
+
+    WavContents render (const juce::StringArray& options, const char* input)
+    {
+        const auto output = folder / "out.wav";
+        const auto run = runRenderTool (renderer, options + juce::StringArray { (folder / input).getFullPathName(),
+                                                                                output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        EXPECT_EQ (run.errorOutput, "");
+        return readWav (output);
+    }
+};
+
+TEST_F (EffectRenderToolTest, AutoModeOpensTheFilterOnEveryHit)
+{
+    writeWav (folder / "drums.wav", drumHits (2), rate, 24);
+
+    // A 20 ms follower fall lets the gate close in the gaps, so that every hit triggers anew.
+    const auto options = closedFilterWithFastEnvelope + juce::StringArray { "--tail", "0.5", "--set", "env_rtg=20" };
+    const auto opened = render (options, "drums.wav");
+    const auto closed = render (options + juce::StringArray { "--set", "env_on=off" }, "drums.wav");
+
+    EXPECT_EQ (opened.sampleRate, rate);
+    EXPECT_EQ (opened.audio.getNumChannels(), 2);
+    EXPECT_EQ (opened.audio.getNumSamples(), at (2.5)); // the input and the tail
+
+    for (const auto hit : hitTimes)
+    {
+        SCOPED_TRACE (hit);
+        const auto withEnvelope = brightnessBetween (opened.audio, hit, hit + 0.03);
+        const auto without = brightnessBetween (closed.audio, hit, hit + 0.03);
+        EXPECT_GT (withEnvelope, 2.0 * without);
+    }
+}
+
+TEST_F (EffectRenderToolTest, MidiModeOpensTheFilterAtEachNoteAsDeepAsItsVelocity)
+{
+    // Steady noise, so any change of brightness comes from the envelope alone.
+    const auto noise = whiteNoise (static_cast<std::size_t> (at (2.0)), 3u, 0.3f);
+    juce::AudioBuffer<float> steady (2, at (2.0));
+    for (int channel = 0; channel < 2; ++channel)
+        steady.copyFrom (channel, 0, noise.data(), at (2.0));
+    writeWav (folder / "noise.wav", steady, rate);
+
+    // 120 bpm, 480 ticks per quarter: a loud note at 0.5 s and a soft one at 1.4 s, 0.1 s each.
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (127)), 480.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 576.0);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (40)), 1344.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 64), 1440.0);
+    writeMidi (folder / "notes.mid", notes);
+
+    const auto options = closedFilterWithFastEnvelope + juce::StringArray { "--set", "env_midi=on", "--tail", "0" };
+    const auto followed = render (options + juce::StringArray { "--midi", (folder / "notes.mid").getFullPathName() }, "noise.wav");
+    const auto unplayed = render (options, "noise.wav");
+    ASSERT_EQ (followed.audio.getNumSamples(), at (2.0));
+    ASSERT_EQ (unplayed.audio.getNumSamples(), at (2.0));
+
+    // Nothing changes before the first note-on, and the change starts on its sample.
+    int firstDifference = -1;
+    for (int i = 0; i < followed.audio.getNumSamples() && firstDifference < 0; ++i)
+        if (followed.audio.getSample (0, i) != unplayed.audio.getSample (0, i))
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, at (0.5));
+
+    const auto loud = brightnessBetween (followed.audio, 0.5, 0.53) / brightnessBetween (unplayed.audio, 0.5, 0.53);
+    const auto soft = brightnessBetween (followed.audio, 1.4, 1.43) / brightnessBetween (unplayed.audio, 1.4, 1.43);
+    const auto between = brightnessBetween (followed.audio, 1.1, 1.35) / brightnessBetween (unplayed.audio, 1.1, 1.35);
+    EXPECT_GT (loud, 2.0);
+    EXPECT_GT (soft, 1.2);
+    EXPECT_LT (soft, 0.8 * loud);
+    EXPECT_NEAR (between, 1.0, 0.02) << "the filter closes again after each note";
+}
+
+TEST_F (EffectRenderToolTest, MonoInputIsFedToBothChannelsLikeTheSameSignalInStereo)
+{
+    writeWav (folder / "mono.wav", drumHits (1), rate);
+    writeWav (folder / "stereo.wav", drumHits (2), rate);
+    const juce::StringArray options { "--set", "h_wet=0.5", "--set", "env_on=on", "--tail", "0.25" };
+
+    const auto fromMono = render (options, "mono.wav");
+    const auto fromStereo = render (options, "stereo.wav");
+
+    ASSERT_EQ (fromMono.audio.getNumChannels(), 2);
+    ASSERT_EQ (fromMono.audio.getNumSamples(), at (2.25));
+    ASSERT_EQ (fromStereo.audio.getNumSamples(), at (2.25));
+    EXPECT_GT (fromMono.audio.getMagnitude (0, 0, at (2.0)), 0.05f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < fromMono.audio.getNumSamples(); ++i)
+            ASSERT_EQ (fromMono.audio.getSample (channel, i), fromStereo.audio.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
+}
+
+TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
+{
+    writeWav (folder / "in.wav", drumHits (2), rate);
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0.0);
+    writeMidi (folder / "notes.mid", notes);
+    juce::AudioBuffer<float> fourChannels (4, 100);
+    fourChannels.clear();
+    writeWav (folder / "quad.wav", fourChannels, rate);
+    juce::StringPairArray synthValues;
+    synthValues.set ("f_type", "4");
+    writeStateBlock (folder / "synth.state", "TovraKolt", synthValues);
+
+    expectEachRefused (renderer, folder, {
+        { "missing input", { "@missing.wav", "@out.wav" }, "cannot open" },
+        { "input is not a WAV file", { "@notes.mid", "@out.wav" }, "is not a WAV file" },
+        { "too many channels", { "@quad.wav", "@out.wav" }, "has 4 channels" },
+        { "--midi is not MIDI", { "--midi", "@in.wav", "@in.wav", "@out.wav" }, "is not a standard MIDI file" },
+        { "missing --midi file", { "--midi", "@missing.mid", "@in.wav", "@out.wav" }, "cannot open" },
+        { "state of the synthesizer", { "--state", "@synth.state", "@in.wav", "@out.wav" }, "not of \"TovraKoltFX\"" },
+        { "unknown ID", { "--set", "o1_wave_a=saw", "@in.wav", "@out.wav" }, "valid IDs: drive, f_cut, f_res" },
+        { "not on or off", { "--set", "env_on=yes", "@in.wav", "@out.wav" }, "env_on: \"yes\" is not on, off" },
+        { "value out of range", { "--set", "env_rtg=1", "@in.wav", "@out.wav" }, "env_rtg: 1 is outside its range 5 .. 500" },
+        { "no sample rate option", { "--sample-rate", "48000", "@in.wav", "@out.wav" }, "unknown option --sample-rate" },
+    });
+}
+} // namespace
+} // namespace tovrakolt::test

@@ -1,0 +1,129 @@
+#include "tests/tools/RenderToolRunner.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tovrakolt::test
+{
+ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments)
+{
+    juce::StringArray command { executable };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdErr))
+        throw std::runtime_error ("cannot start " + executable.toStdString());
+
+    ToolRun run;
+    run.errorOutput = process.readAllProcessOutput().toStdString();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = static_cast<int> (process.getExitCode());
+    return run;
+}
+
+bool isOneLine (const std::string& text)
+{
+    return text.size() > 1 && text.back() == '\n' && text.find ('\n') == text.size() - 1;
+}
+
+WavContents readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        throw std::runtime_error ("not a WAV file: " + file.getFullPathName().toStdString());
+
+    WavContents contents;
+    contents.sampleRate = reader->sampleRate;
+    contents.bitsPerSample = reader->bitsPerSample;
+    contents.isFloatingPoint = reader->usesFloatingPointData;
+    contents.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&contents.audio, 0, contents.audio.getNumSamples(), 0, true, true);
+    return contents;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+void writeMidi (const juce::File& file, const juce::MidiMessageSequence& track, int ticksPerQuarterNote)
+{
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
+    midiFile.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (! midiFile.writeTo (stream))
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
+void writeStateBlock (const juce::File& file, const juce::String& stateType, const juce::StringPairArray& values)
+{
+    juce::XmlElement root (stateType);
+    for (const auto& id : values.getAllKeys())
+    {
+        auto* child = root.createNewChildElement ("PARAM");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", values[id]);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    file.replaceWithData (block.getData(), block.getSize());
+}
+
+void expectEachRefused (const juce::String& executable, const ScratchFolder& folder, const std::vector<BadInput>& cases)
+{
+    const auto output = folder / "out.wav";
+    const auto filesBefore = folder.fileNames();
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        juce::StringArray arguments;
+        for (const auto& argument : row.arguments)
+            arguments.add (argument.startsWithChar ('@') ? (folder / argument.substring (1).toRawUTF8()).getFullPathName() : argument);
+
+        const auto fresh = runRenderTool (executable, arguments);
+        EXPECT_NE (fresh.exitCode, 0);
+        EXPECT_TRUE (isOneLine (fresh.errorOutput)) << fresh.errorOutput;
+        EXPECT_NE (fresh.errorOutput.find (row.mentions), std::string::npos) << fresh.errorOutput;
+        EXPECT_EQ (folder.fileNames(), filesBefore) << "no output and no temporary file is left";
+
+        ASSERT_TRUE (output.replaceWithText ("an earlier rendering"));
+        const auto overExisting = runRenderTool (executable, arguments);
+        EXPECT_NE (overExisting.exitCode, 0);
+        EXPECT_EQ (output.loadFileAsString(), "an earlier rendering");
+        ASSERT_TRUE (output.deleteFile());
+    }
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("tovrakolt-render-test", {}, false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+
+juce::StringArray ScratchFolder::fileNames() const
+{
+    juce::StringArray names;
+    // Hidden files too: that is how a leftover temporary file would show.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace tovrakolt::test

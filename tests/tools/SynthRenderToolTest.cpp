@@ -1,0 +1,204 @@
+#include "app/ParameterIds.h"
+#include "synth/TovraKoltAudioProcessor.h"
+#include "tests/helpers/Signals.h"
+#include "tests/tools/RenderToolRunner.h"
+
+#include <gtest/gtest.h>
+
+// End to end: the real tovrakolt-render executable on real MIDI, state and WAV files.
+namespace tovrakolt::test
+{
+namespace
+{
+const juce::String renderer = TOVRAKOLT_RENDER_PATH;
+
+// Every oscillator plays the note itself as a sine, and nothing after them colours or spreads it.
+const juce::StringArray plainSine {
+    "--set", "o1_oct_a=0", "--set", "o1_oct_b=0", "--set", "o2_oct_a=0", "--set", "o2_oct_b=0",
+    "--set", "o1_detune=0", "--set", "f_type=LP12", "--set", "f_cut=20000", "--set", "f_res=0",
+    "--set", "f_depth=0", "--set", "drive=0", "--set", "h_wet=0", "--set", "spread=0", "--set", "a_rel=0.01",
+};
+
+juce::StringArray operator+ (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+
+// One note of the given length in quarter notes at 120 bpm (480 ticks per quarter), starting at 0.
+juce::MidiMessageSequence singleNote (int noteNumber, double quarters)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, noteNumber, 0.8f), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, noteNumber), quarters * 480.0);
+    return track;
+}
+
+std::size_t at (double seconds, double sampleRate) { return static_cast<std::size_t> (seconds * sampleRate); }
+
+double peakBetween (const juce::AudioBuffer<float>& audio, double fromSeconds, double toSeconds, double sampleRate)
+{
+    const auto from = static_cast<int> (at (fromSeconds, sampleRate));
+    const auto to = static_cast<int> (at (toSeconds, sampleRate));
+    double result = 0.0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        result = std::max (result, static_cast<double> (audio.getMagnitude (channel, from, to - from)));
+    return result;
+}
+
+class SynthRenderToolTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    ScratchFolder folder;
+};
+
+TEST_F (SynthRenderToolTest, RendersA4At440HzTimedByTheTempoMapThenTailOfSilence)
+{
+    // 120 bpm for two quarters, then 60 bpm: the note plays from 0.5 s to 2.0 s, not to 1.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 960.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 480.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 1440.0);
+    writeMidi (folder / "a4.mid", track);
+
+    const auto run = runRenderTool (renderer, plainSine + juce::StringArray { "--tail", "1", (folder / "a4.mid").getFullPathName(),
+                                                                              (folder / "a4.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ (run.errorOutput, "");
+
+    const auto wav = readWav (folder / "a4.wav");
+    constexpr double rate = 48000.0;
+    EXPECT_EQ (wav.sampleRate, rate);
+    EXPECT_EQ (wav.bitsPerSample, 32u);
+    EXPECT_TRUE (wav.isFloatingPoint);
+    ASSERT_EQ (wav.audio.getNumChannels(), 2);
+    ASSERT_EQ (wav.audio.getNumSamples(), 3 * 48000); // last event at 2.0 s, plus 1 s of tail
+
+    EXPECT_EQ (peakBetween (wav.audio, 0.0, 0.5, rate), 0.0) << "nothing before the note-on";
+    EXPECT_GT (peakBetween (wav.audio, 0.5, 0.52, rate), 0.05) << "the note starts at 0.5 s";
+    EXPECT_GT (peakBetween (wav.audio, 1.95, 2.0, rate), 0.05) << "the note still sounds just before 2.0 s";
+    EXPECT_LT (peakBetween (wav.audio, 2.2, 3.0, rate), 1.0e-4) << "silence after the release";
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = wav.audio.getReadPointer (channel) + at (0.8, rate);
+        EXPECT_NEAR (estimatePitch (samples, at (1.0, rate), rate), 440.0, 0.5) << "channel " << channel;
+    }
+}
+
+TEST_F (SynthRenderToolTest, WritesSixteenAndTwentyFourBitIntegerAndThirtyTwoBitFloat)
+{
+    writeMidi (folder / "note.mid", singleNote (60, 0.5));
+    const auto renderWithBits = [this] (int bits)
+    {
+        const auto output = folder / (juce::String (bits) + ".wav").toRawUTF8();
+        const auto run = runRenderTool (renderer, { "--sample-rate", "44100", "--tail", "0.25", "--bits", juce::String (bits),
+                                                    (folder / "note.mid").getFullPathName(), output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (output);
+    };
+
+    const auto reference = renderWithBits (32);
+    EXPECT_TRUE (reference.isFloatingPoint);
+    EXPECT_EQ (reference.bitsPerSample, 32u);
+    EXPECT_EQ (reference.sampleRate, 44100.0);
+    ASSERT_EQ (reference.audio.getNumSamples(), 22050); // 0.25 s of note and 0.25 s of tail
+    ASSERT_GT (reference.audio.getMagnitude (0, reference.audio.getNumSamples()), 0.05f);
+
+    for (const int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        const auto wav = renderWithBits (bits);
+        EXPECT_FALSE (wav.isFloatingPoint);
+        EXPECT_EQ (wav.bitsPerSample, static_cast<unsigned int> (bits));
+        EXPECT_EQ (wav.sampleRate, 44100.0);
+        ASSERT_EQ (wav.audio.getNumChannels(), 2);
+        ASSERT_EQ (wav.audio.getNumSamples(), reference.audio.getNumSamples());
+
+        const auto step = 1.0f / static_cast<float> (1 << (bits - 1));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < wav.audio.getNumSamples(); ++i)
+                ASSERT_NEAR (wav.audio.getSample (channel, i), reference.audio.getSample (channel, i), step) << "sample " << i;
+    }
+}
+
+TEST_F (SynthRenderToolTest, SavedStateChangesTheSoundAndLaterSettingsOverrideIt)
+{
+    {
+        TovraKoltAudioProcessor processor;
+        for (const auto& [id, value] : { std::pair { ids::filterType, 4.0f /* HP */ }, std::pair { ids::filterResonance, 0.0f } })
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        ASSERT_TRUE ((folder / "hp.state").replaceWithData (block.getData(), block.getSize()));
+    }
+    writeMidi (folder / "note.mid", singleNote (57, 2.0));
+
+    // Saws, so that the filter has harmonics to keep or remove.
+    const juce::StringArray saws { "--set", "o1_wave_a=saw", "--set", "o1_wave_b=saw", "--set", "o2_wave_a=saw",
+                                   "--set", "o2_wave_b=saw", "--set", "f_depth=0" };
+    const auto brightnessOf = [&] (const juce::StringArray& options)
+    {
+        const auto output = folder / "out.wav";
+        const auto run = runRenderTool (renderer, saws + options + juce::StringArray { (folder / "note.mid").getFullPathName(),
+                                                                                       output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        const auto wav = readWav (output);
+        return brightness (wav.audio.getReadPointer (0) + at (0.2, 48000.0), at (0.7, 48000.0));
+    };
+
+    const auto lowPass = brightnessOf ({ "--set", "f_res=0" });
+    const auto withState = brightnessOf ({ "--state", (folder / "hp.state").getFullPathName() });
+    const auto stateThenLowPass = brightnessOf ({ "--state", (folder / "hp.state").getFullPathName(), "--set", "f_type=LP24+" });
+
+    EXPECT_GT (withState, 4.0 * lowPass) << "the high-pass of the saved state lets the upper harmonics through";
+    EXPECT_NEAR (stateThenLowPass, lowPass, 0.02 * lowPass) << "--set is applied after the state";
+}
+
+//==============================================================================
+TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    ASSERT_TRUE ((folder / "text.mid").replaceWithText ("C4 E4 G4\n"));
+    juce::StringPairArray effectValues;
+    effectValues.set (ids::filterType, "4");
+    writeStateBlock (folder / "effect.state", "TovraKoltFX", effectValues);
+
+    expectEachRefused (renderer, folder, {
+        { "missing input", { "@missing.mid", "@out.wav" }, "cannot open" },
+        { "input is not MIDI", { "@text.mid", "@out.wav" }, "is not a standard MIDI file" },
+        { "unknown ID", { "--set", "cutoff=100", "@song.mid", "@out.wav" }, "unknown parameter ID \"cutoff\"; valid IDs: o1_wave_a, o1_oct_a" },
+        { "value out of range", { "--set", "f_cut=30000", "@song.mid", "@out.wav" }, "f_cut: 30000 is outside its range 20 .. 20000" },
+        { "no such octave", { "--set", "o1_oct_a=+3", "@song.mid", "@out.wav" }, "o1_oct_a: \"+3\" is not one of -2, -1, 0, +1, +2" },
+        { "no such filter type", { "--set", "f_type=maybe", "@song.mid", "@out.wav" }, "f_type: \"maybe\"" },
+        { "setting without a value", { "--set", "f_cut", "@song.mid", "@out.wav" }, "--set needs ID=VALUE" },
+        { "bad bit depth", { "--bits", "20", "@song.mid", "@out.wav" }, "--bits must be 16, 24 or 32" },
+        { "bad tail", { "--tail", "long", "@song.mid", "@out.wav" }, "--tail needs a number" },
+        { "unknown option", { "--frobnicate", "@song.mid", "@out.wav" }, "unknown option --frobnicate" },
+        { "option without value", { "@song.mid", "@out.wav", "--block-size" }, "--block-size needs a value" },
+        { "missing output name", { "@song.mid" }, "expected IN.mid and OUT.wav" },
+        { "state of the effect", { "--state", "@effect.state", "@song.mid", "@out.wav" }, "not of \"TovraKolt\"" },
+        { "state is MIDI", { "--state", "@song.mid", "@song.mid", "@out.wav" }, "is not a saved state or preset" },
+        { "missing state", { "--state", "@missing.state", "@song.mid", "@out.wav" }, "cannot open state file" },
+        { "output folder missing", { "@song.mid", "@nowhere/out.wav" }, "does not exist" },
+    });
+}
+
+TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)
+{
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { renderer, "--help" }, juce::ChildProcess::wantStdOut));
+    const auto help = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    EXPECT_EQ (process.getExitCode(), 0u);
+    EXPECT_TRUE (help.contains ("o1_oct_a=0 is the item\n\"0\" (index 2), o1_oct_a=1 is index 1, the item \"-1\"")) << help;
+    EXPECT_TRUE (help.contains ("f_cut      Filter Cutoff: 20 .. 20000, default 250")) << help;
+}
+} // namespace
+} // namespace tovrakolt::test

@@ -3,6 +3,7 @@
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
 #include "dsp/DriveStage.h"
+#include "fx/TovraKoltFXAudioProcessorEditor.h"
 
 namespace tovrakolt
 {
@@ -175,7 +176,7 @@ bool TovraKoltFXAudioProcessor::acceptsMidi() const { return true; }
 bool TovraKoltFXAudioProcessor::producesMidi() const { return false; }
 bool TovraKoltFXAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TovraKoltFXAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* TovraKoltFXAudioProcessor::createEditor() { return new TovraKoltFXAudioProcessorEditor (*this); }
 
 bool TovraKoltFXAudioProcessor::hasEditor() const { return true; }
 

@@ -164,6 +164,50 @@ TYPED_TEST (SharedLookAndFeelDrawing, buttonBodyShowsPressedOverHighlighted)
     }
 }
 
+TEST (PopupMenuItems, synthesizerAndEffectMarkHighlightTickAndSeparatorTheirOwnWay)
+{
+    const juce::Colour menu { 0xFF1C2030u };
+    struct Row
+    {
+        const char* what;
+        bool isSeparator, isActive, isHighlighted, isTicked;
+        std::vector<PixelProbe> synthProbes, effectProbes;
+    };
+    // An item (10, 0, 110, 24), indented from the menu's left edge; the tick dot belongs at (7, 12)
+    // of the menu whatever the item's x.
+    const Row rows[] = {
+        { "highlighted", false, true, true, false,
+          { { "gradient fill from the item's left edge", 10, 12, palette::accentDark }, { "nothing left of the item", 9, 12, menu } },
+          { { "inset left edge stays menu", 11, 12, menu },
+            { "rounded fill inside", 14, 12, over (menu, palette::accentDark.withAlpha ((juce::uint8) 0xB2)) } } },
+        { "highlighted but inactive", false, false, true, false,
+          { { "no fill", 10, 12, menu } },
+          { { "no fill", 14, 12, menu } } },
+        { "ticked", false, true, false, true,
+          { { "tick dot", 6, 11, palette::accent } },
+          { { "no tick dot", 6, 11, menu } } },
+        { "separator", true, true, false, false,
+          { { "line at half height", 50, 12, juce::Colour (0xFF454A56u) }, { "nothing above it", 50, 11, menu } },
+          { { "no line", 50, 12, menu } } },
+    };
+
+    TovraLAF synthLookAndFeel;
+    FXTovraLAF effectLookAndFeel;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        for (auto [lookAndFeel, probes] : { std::pair<juce::LookAndFeel*, const std::vector<PixelProbe>*> { &synthLookAndFeel, &row.synthProbes },
+                                            std::pair<juce::LookAndFeel*, const std::vector<PixelProbe>*> { &effectLookAndFeel, &row.effectProbes } })
+        {
+            SCOPED_TRACE (lookAndFeel == &synthLookAndFeel ? "synthesizer" : "effect");
+            const auto image = drawInto (120, 24, menu, [&] (juce::Graphics& g)
+                                         { lookAndFeel->drawPopupMenuItem (g, { 10, 0, 110, 24 }, row.isSeparator, row.isActive,
+                                                                           row.isHighlighted, row.isTicked, false, "", "", nullptr, nullptr); });
+            test::expectPixels (image, *probes);
+        }
+    }
+}
+
 TEST (FXToggleSwitch, onlyTheExactNameMidiDrawsTheTriggerSwitch)
 {
     struct Row

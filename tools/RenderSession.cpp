@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -122,6 +123,33 @@ juce::String stateTypeOf (juce::AudioProcessor& processor)
     return xml->getTagName();
 }
 
+// Ctrl-C or a termination request stops the render between blocks, so that the temporary file is
+// removed instead of being left behind by a killed process.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop (int) { stopRequested = 1; }
+
+class StopOnSignals
+{
+public:
+    StopOnSignals()
+    {
+        stopRequested = 0;
+        previousInterrupt = std::signal (SIGINT, requestStop);
+        previousTerminate = std::signal (SIGTERM, requestStop);
+    }
+
+    ~StopOnSignals()
+    {
+        std::signal (SIGINT, previousInterrupt);
+        std::signal (SIGTERM, previousTerminate);
+    }
+
+private:
+    void (*previousInterrupt) (int) = nullptr;
+    void (*previousTerminate) (int) = nullptr;
+};
+
 // Shown only on a terminal and only once a render has taken a noticeable time.
 class ProgressLine
 {
@@ -205,6 +233,8 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
     if (! output.getParentDirectory().isDirectory())
         throw RenderError ("folder " + output.getParentDirectory().getFullPathName() + " does not exist");
 
+    const StopOnSignals stopOnSignals;
+
     // Written beside the output and renamed into place, so a failed render leaves no partial file
     // and an existing output stays as it was.
     const juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
@@ -226,7 +256,12 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
     job.lengthInSamples = lengthInSamples;
     job.midi = &performance.events;
     job.input = input.get();
-    job.progress = [&progress] (double fractionDone) { progress.update (fractionDone); };
+    job.progress = [&progress] (double fractionDone)
+    {
+        if (stopRequested != 0)
+            throw RenderError ("stopped; no output written");
+        progress.update (fractionDone);
+    };
     renderAudio (processor, job, *writer);
 
     writer.reset(); // completes the WAV header
@@ -338,7 +373,7 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
 
     if (midiInput)
         text << "The rendering runs from time 0 to the last event of " << inputName (tool)
-             << " (timed by its tempo map) plus the tail, and is written as a stereo WAV file.\n\n";
+             << " (timed by its tempo map) plus the tail,\nand is written as a stereo WAV file.\n\n";
     else
         text << "IN.wav is processed at its own sample rate; a mono IN.wav is fed to both input channels.\n"
              << "The output is a stereo WAV file as long as the input plus the tail.\n\n";

@@ -112,7 +112,7 @@ struct RenderJob
     juce::int64 lengthInSamples = 0;
     const std::vector<ScheduledMidi>* midi = nullptr; // may be null
     juce::AudioFormatReader* input = nullptr;         // may be null; a mono input feeds every input channel
-    std::function<void (double fractionDone)> progress;
+    std::function<void (double fractionDone)> progress; // after each block; may throw to stop
 };
 
 // Prepares the processor, runs it block by block over the job and writes its first two output

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tovrakolt::test
 {
@@ -21,6 +26,40 @@ ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& 
     run.errorOutput = process.readAllProcessOutput().toStdString();
     process.waitForProcessToFinish (60000);
     run.exitCode = static_cast<int> (process.getExitCode());
+    return run;
+}
+
+ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
+                              const std::function<bool()>& readyToStop)
+{
+    const juce::TemporaryFile errorFile;
+    std::vector<std::string> command { executable.toStdString() };
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& part : command)
+        argv.push_back (part.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFile().getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+        throw std::runtime_error ("cannot start " + executable.toStdString());
+
+    for (int waited = 0; waited < 20000 && ! readyToStop(); waited += 10)
+        juce::Thread::sleep (10);
+    kill (pid, SIGTERM);
+    int status = 0;
+    waitpid (pid, &status, 0);
+
+    ToolRun run;
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    run.errorOutput = errorFile.getFile().loadFileAsString().toStdString();
     return run;
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct ToolRun
 };
 
 ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments);
+
+// Starts the tool, waits (at most 20 s) until readyToStop() holds, then asks it to stop with SIGTERM
+// and waits for it to end.
+ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
+                              const std::function<bool()>& readyToStop);
 
 // Whether the text is exactly one non-empty line ending in a line break.
 bool isOneLine (const std::string& text);

@@ -190,6 +190,31 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     });
 }
 
+TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileAndKeepsTheEarlierOutput)
+{
+    // Ten minutes in one-sample blocks: long enough to be stopped halfway.
+    writeMidi (folder / "long.mid", singleNote (57, 1200.0));
+    ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
+    const auto filesBefore = folder.fileNames();
+
+    // Stopped as soon as the rendering has a file of its own beside the output.
+    bool outputUntouchedWhileRunning = false;
+    const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1", "--bits", "16",
+                                                       (folder / "long.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
+                                           [&]
+                                           {
+                                               outputUntouchedWhileRunning = (folder / "out.wav").loadFileAsString() == "an earlier rendering";
+                                               return folder.fileNames().size() > filesBefore.size();
+                                           });
+
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+    EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+    EXPECT_TRUE (outputUntouchedWhileRunning);
+    EXPECT_EQ (folder.fileNames(), filesBefore);
+    EXPECT_EQ ((folder / "out.wav").loadFileAsString(), "an earlier rendering");
+}
+
 TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)
 {
     juce::ChildProcess process;

@@ -9,6 +9,9 @@ build=${TOVRAKOLT_BUILD_DIR:-$repo/build}
 
 "$repo/scripts/install-deps.sh" ${TOVRAKOLT_INSTALL_ARGS:-}
 
+# Paths inside the checkout are hashed relative to it, so another clone reuses the compiled JUCE modules.
+export CCACHE_BASEDIR="$repo"
+
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi

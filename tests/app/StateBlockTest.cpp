@@ -23,6 +23,8 @@ struct Program
     ProcessorFactory createOther; // the other program, whose blocks must be refused
 };
 
+void PrintTo (const Program& program, std::ostream* stream) { *stream << program.stateType; }
+
 std::unique_ptr<juce::AudioProcessor> createSynth() { return std::make_unique<TovraKoltAudioProcessor>(); }
 std::unique_ptr<juce::AudioProcessor> createEffect() { return std::make_unique<TovraKoltFXAudioProcessor>(); }
 
@@ -437,8 +439,10 @@ TEST_P (StateBlockTest, storedIndexBetweenTwoItemsSnapsToNearestItem)
         load (*processor, blockOf (*xml));
 
         for (auto* p : parametersOf (*processor))
+        {
             if (dynamic_cast<juce::AudioParameterFloat*> (p) == nullptr)
-                EXPECT_EQ (realValue (*p), std::min (item, p->getNormalisableRange().end)) << p->paramID;
+                EXPECT_EQ (realValue (*p), item) << p->paramID;
+        }
     }
     EXPECT_GT (discreteParameters, 0);
 }

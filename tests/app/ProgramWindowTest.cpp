@@ -155,7 +155,7 @@ protected:
     void chooseFromOptionsMenu (OptionsEntry entry)
     {
         ASSERT_TRUE (session.clickInWindow (windowId, optionsButtonCentreX, windowBorder + titleBarHeight / 2));
-        std::this_thread::sleep_for (700ms);
+        ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "the Options menu did not open";
 
         // The menu opens at the pointer; a pointer resting on it would choose where the keys start.
         const auto bounds = session.geometry (windowId);

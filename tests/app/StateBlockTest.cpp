@@ -441,7 +441,9 @@ TEST_P (StateBlockTest, storedIndexBetweenTwoItemsSnapsToNearestItem)
         for (auto* p : parametersOf (*processor))
         {
             if (dynamic_cast<juce::AudioParameterFloat*> (p) == nullptr)
+            {
                 EXPECT_EQ (realValue (*p), item) << p->paramID;
+            }
         }
     }
     EXPECT_GT (discreteParameters, 0);

@@ -232,6 +232,10 @@ TEST_P (EveryProgramWindowTest, firstRunOpensCentredWindowAndCloseButtonStoresDe
     const auto settings = readSettings (program);
     for (const auto* key : { "audioSetup", "shouldMuteInput", "windowX", "windowY" })
         EXPECT_TRUE (settings->containsKey (key)) << key;
+    if (program.name == "TovraKoltFX")
+    {
+        EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput"));
+    }
     EXPECT_EQ (settings->getIntValue ("windowX"), bounds->x);
     EXPECT_EQ (settings->getIntValue ("windowY"), bounds->y);
 

@@ -1,9 +1,10 @@
-# tovrakolt_add_program(NAME VERSION <x.y> DESCRIPTION <text> PLUGIN_CODE <4 chars> [IS_SYNTH] ENGINE <library>)
+# tovrakolt_add_program(NAME VERSION <x.y> DESCRIPTION <text> PLUGIN_CODE <4 chars> [IS_SYNTH]
+#                       ENGINE <library> FACTORY <source defining createPluginFilter>)
 #
 # Defines one standalone program: JUCE's standalone plug-in application compiled with this program's
-# JucePlugin_* settings, linked with the library that provides its processor (createPluginFilter).
+# JucePlugin_* settings, its factory function and the library that provides its processor.
 function(tovrakolt_add_program name)
-    cmake_parse_arguments(PROGRAM "IS_SYNTH" "VERSION;DESCRIPTION;PLUGIN_CODE;ENGINE" "" ${ARGN})
+    cmake_parse_arguments(PROGRAM "IS_SYNTH" "VERSION;DESCRIPTION;PLUGIN_CODE;ENGINE;FACTORY" "" ${ARGN})
 
     string(REPLACE "." ";" version_parts "${PROGRAM_VERSION}")
     list(GET version_parts 0 version_major)
@@ -11,9 +12,14 @@ function(tovrakolt_add_program name)
     math(EXPR version_code "(${version_major} << 16) + (${version_minor} << 8)" OUTPUT_FORMAT HEXADECIMAL)
 
     add_executable(${name}
-        "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp")
+        "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
+        ${PROGRAM_FACTORY})
     target_link_libraries(${name} PRIVATE ${PROGRAM_ENGINE} tovrakolt_juce)
-    target_compile_options(${name} PRIVATE -w)
+    # JUCE's entry point is compiled without warnings; the factory is ours.
+    set_source_files_properties(
+        "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
+        TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS -w)
+    tovrakolt_enable_warnings(${name})
     target_compile_definitions(${name} PRIVATE
         JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1
         JucePlugin_Name="${name}"

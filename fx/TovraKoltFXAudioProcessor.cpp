@@ -203,8 +203,3 @@ bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
            && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 } // namespace tovrakolt
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new tovrakolt::TovraKoltFXAudioProcessor();
-}

@@ -266,8 +266,3 @@ void TovraKoltAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer
     }
 }
 } // namespace tovrakolt
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new tovrakolt::TovraKoltAudioProcessor();
-}

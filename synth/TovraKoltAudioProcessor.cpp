@@ -36,7 +36,44 @@ int choiceIndex (float rawValue) noexcept
 
 TovraKoltAudioProcessor::TovraKoltAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "TovraKolt", createParameterLayout())
+      parameters (*this, nullptr, "TovraKolt", createParameterLayout()),
+      raw { parameters.getRawParameterValue (ids::o1WaveA),
+            parameters.getRawParameterValue (ids::o1WaveB),
+            parameters.getRawParameterValue (ids::o2WaveA),
+            parameters.getRawParameterValue (ids::o2WaveB),
+            parameters.getRawParameterValue (ids::o1OctA),
+            parameters.getRawParameterValue (ids::o1OctB),
+            parameters.getRawParameterValue (ids::o2OctA),
+            parameters.getRawParameterValue (ids::o2OctB),
+            parameters.getRawParameterValue (ids::o1Morph),
+            parameters.getRawParameterValue (ids::o2Morph),
+            parameters.getRawParameterValue (ids::o1Detune),
+            parameters.getRawParameterValue (ids::o2Detune),
+            parameters.getRawParameterValue (ids::oscMix),
+            parameters.getRawParameterValue (ids::drive),
+            parameters.getRawParameterValue (ids::fm),
+            parameters.getRawParameterValue (ids::spread),
+            parameters.getRawParameterValue (ids::glide),
+            parameters.getRawParameterValue (ids::filterType),
+            parameters.getRawParameterValue (ids::resonanceCurve),
+            parameters.getRawParameterValue (ids::filterCutoff),
+            parameters.getRawParameterValue (ids::filterResonance),
+            parameters.getRawParameterValue (ids::filterDepth),
+            parameters.getRawParameterValue (ids::filterAttack),
+            parameters.getRawParameterValue (ids::filterDecay),
+            parameters.getRawParameterValue (ids::filterSustain),
+            parameters.getRawParameterValue (ids::filterRelease),
+            parameters.getRawParameterValue (ids::filterFade),
+            parameters.getRawParameterValue (ids::ampAttack),
+            parameters.getRawParameterValue (ids::ampDecay),
+            parameters.getRawParameterValue (ids::ampSustain),
+            parameters.getRawParameterValue (ids::ampRelease),
+            parameters.getRawParameterValue (ids::ampFade),
+            parameters.getRawParameterValue (ids::ampVolume),
+            parameters.getRawParameterValue (ids::ampVelocity),
+            parameters.getRawParameterValue (ids::chorusWet),
+            parameters.getRawParameterValue (ids::chorusTime),
+            parameters.getRawParameterValue (ids::chorusRate) }
 {
     for (int i = 0; i < numVoices; ++i)
     {
@@ -151,48 +188,43 @@ void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInB
     readStateBlock (parameters, data, sizeInBytes);
 }
 
-float TovraKoltAudioProcessor::readParameter (const char* id) const noexcept
-{
-    return parameters.getRawParameterValue (id)->load();
-}
-
 void TovraKoltAudioProcessor::copyParametersToVoices() noexcept
 {
-    const auto o1WaveA = waveShapeFromIndex (choiceIndex (readParameter (ids::o1WaveA)));
-    const auto o1WaveB = waveShapeFromIndex (choiceIndex (readParameter (ids::o1WaveB)));
-    const auto o2WaveA = waveShapeFromIndex (choiceIndex (readParameter (ids::o2WaveA)));
-    const auto o2WaveB = waveShapeFromIndex (choiceIndex (readParameter (ids::o2WaveB)));
+    const auto o1WaveA = waveShapeFromIndex (choiceIndex (raw.o1WaveA->load()));
+    const auto o1WaveB = waveShapeFromIndex (choiceIndex (raw.o1WaveB->load()));
+    const auto o2WaveA = waveShapeFromIndex (choiceIndex (raw.o2WaveA->load()));
+    const auto o2WaveB = waveShapeFromIndex (choiceIndex (raw.o2WaveB->load()));
     // The octave list runs from "-2" at index 0 to "+2" at index 4.
-    const int o1OctA = choiceIndex (readParameter (ids::o1OctA)) - 2;
-    const int o1OctB = choiceIndex (readParameter (ids::o1OctB)) - 2;
-    const int o2OctA = choiceIndex (readParameter (ids::o2OctA)) - 2;
-    const int o2OctB = choiceIndex (readParameter (ids::o2OctB)) - 2;
-    const float o1Morph = readParameter (ids::o1Morph);
-    const float o2Morph = readParameter (ids::o2Morph);
-    const float o1Detune = readParameter (ids::o1Detune);
-    const float o2Detune = readParameter (ids::o2Detune);
-    const float oscMix = readParameter (ids::oscMix);
-    const float drive = readParameter (ids::drive);
-    const float fm = readParameter (ids::fm);
-    const float spread = readParameter (ids::spread);
-    const float glide = readParameter (ids::glide);
-    const int filterType = choiceIndex (readParameter (ids::filterType));
-    const int resonanceCurve = choiceIndex (readParameter (ids::resonanceCurve));
-    const float filterCutoff = readParameter (ids::filterCutoff);
-    const float filterResonance = readParameter (ids::filterResonance);
-    const float filterDepth = readParameter (ids::filterDepth);
-    const float filterAttack = readParameter (ids::filterAttack);
-    const float filterDecay = readParameter (ids::filterDecay);
-    const float filterSustain = readParameter (ids::filterSustain);
-    const float filterRelease = readParameter (ids::filterRelease);
-    const float filterFade = readParameter (ids::filterFade);
-    const float ampAttack = readParameter (ids::ampAttack);
-    const float ampDecay = readParameter (ids::ampDecay);
-    const float ampSustain = readParameter (ids::ampSustain);
-    const float ampRelease = readParameter (ids::ampRelease);
-    const float ampFade = readParameter (ids::ampFade);
-    const float ampVolume = readParameter (ids::ampVolume);
-    const float ampVelocity = readParameter (ids::ampVelocity);
+    const int o1OctA = choiceIndex (raw.o1OctA->load()) - 2;
+    const int o1OctB = choiceIndex (raw.o1OctB->load()) - 2;
+    const int o2OctA = choiceIndex (raw.o2OctA->load()) - 2;
+    const int o2OctB = choiceIndex (raw.o2OctB->load()) - 2;
+    const float o1Morph = raw.o1Morph->load();
+    const float o2Morph = raw.o2Morph->load();
+    const float o1Detune = raw.o1Detune->load();
+    const float o2Detune = raw.o2Detune->load();
+    const float oscMix = raw.oscMix->load();
+    const float drive = raw.drive->load();
+    const float fm = raw.fm->load();
+    const float spread = raw.spread->load();
+    const float glide = raw.glide->load();
+    const int filterType = choiceIndex (raw.filterType->load());
+    const int resonanceCurve = choiceIndex (raw.resonanceCurve->load());
+    const float filterCutoff = raw.filterCutoff->load();
+    const float filterResonance = raw.filterResonance->load();
+    const float filterDepth = raw.filterDepth->load();
+    const float filterAttack = raw.filterAttack->load();
+    const float filterDecay = raw.filterDecay->load();
+    const float filterSustain = raw.filterSustain->load();
+    const float filterRelease = raw.filterRelease->load();
+    const float filterFade = raw.filterFade->load();
+    const float ampAttack = raw.ampAttack->load();
+    const float ampDecay = raw.ampDecay->load();
+    const float ampSustain = raw.ampSustain->load();
+    const float ampRelease = raw.ampRelease->load();
+    const float ampFade = raw.ampFade->load();
+    const float ampVolume = raw.ampVolume->load();
+    const float ampVelocity = raw.ampVelocity->load();
 
     // Every voice gets the same settings, sounding or not, so a note started in this block uses them.
     for (int i = 0; i < synthesiser.getNumVoices(); ++i)
@@ -244,13 +276,13 @@ void TovraKoltAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer
     const int numSamples = buffer.getNumSamples();
 
     // The chorus settings follow the parameters even while it is bypassed.
-    const float chorusWet = readParameter (ids::chorusWet);
-    chorus.setParameters (chorusWet, readParameter (ids::chorusTime), readParameter (ids::chorusRate));
+    const float chorusWet = raw.chorusWet->load();
+    chorus.setParameters (chorusWet, raw.chorusTime->load(), raw.chorusRate->load());
     if (numChannels >= 2 && chorusWet >= 0.0001f)
         chorus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, numChannels);
 
     // Mid/side widener: the side signal grows with the spread (up to 2.5 times), the mid never changes.
-    const float spread = readParameter (ids::spread);
+    const float spread = raw.spread->load();
     if (spread > 0.001f && numChannels >= 2)
     {
         const float width = spread * 1.5f + 1.0f;

@@ -2,7 +2,7 @@
 
 #include "app/ParameterIds.h"
 #include "dsp/DriveStage.h"
-#include "tests/fx/AllocationCounter.h"
+#include "tests/helpers/AllocationCounter.h"
 #include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>

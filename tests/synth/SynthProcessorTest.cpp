@@ -2,6 +2,7 @@
 #include "dsp/FastTanh.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "synth/TovraVoice.h"
+#include "tests/helpers/AllocationCounter.h"
 #include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -568,6 +569,28 @@ TEST_F (SynthProcessor, hardStopSilencesHeldNotesAtOnce)
         const auto after = render (4096);
         EXPECT_TRUE (allZero (after.left));
         EXPECT_TRUE (allZero (after.right));
+    }
+}
+
+TEST_F (SynthProcessor, blocksWithNotesStealingAndTheOutputStageDoNotAllocate)
+{
+    set (ids::spread, 0.7f);
+    set (ids::chorusWet, 0.5f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    // Seventeen notes start (the last one steals), the same notes are struck again, then they end.
+    for (int block = 0; block < 3; ++block)
+    {
+        SCOPED_TRACE (block);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 17; ++k)
+            midi.addEvent (block == 2 ? juce::MidiMessage::noteOff (1, 40 + k) : juce::MidiMessage::noteOn (1, 40 + k + block, 0.8f),
+                           k * 16);
+
+        test::startCountingAllocations();
+        synth->processBlock (buffer, midi);
+        EXPECT_EQ (test::stopCountingAllocations(), 0);
+        EXPECT_GT (test::rms (buffer.getReadPointer (0), static_cast<std::size_t> (blockSize)), 0.0);
     }
 }
 } // namespace tovrakolt

@@ -1,4 +1,4 @@
-#include "tests/fx/AllocationCounter.h"
+#include "tests/helpers/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

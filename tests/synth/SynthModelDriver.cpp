@@ -212,6 +212,19 @@ std::vector<Scenario> modelScenarios()
         list.push_back (s);
     }
 
+    {
+        // A note still held (rising on its fade) when the rate changes is stopped without a tail and falls
+        // silent at once; the next note plays normally.
+        Scenario s;
+        s.name = "HeldNoteFallsSilentWhenPreparedAtANewRate";
+        s.numSamples = 20000;
+        s.settings = { { "a_fade", 1.0f }, { "a_rel", 2.0f }, { "h_wet", 0.0f }, { "o1_wave_a", saw } };
+        s.events = { on (0, 60), on (0, 64), on (7000, 67), off (12000, 67) };
+        s.reprepareAtBlock = 10;
+        s.reprepareSampleRate = 48000.0;
+        list.push_back (s);
+    }
+
     return list;
 }
 

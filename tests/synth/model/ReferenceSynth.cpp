@@ -75,6 +75,9 @@ void Voice::stop (bool allowTailOff) noexcept
         ampEnvelope.letGo();
         return;
     }
+    // A stop without tail-off ends the sound too, not only the note.
+    ampEnvelope.stage = Stage::idle;
+    ampEnvelope.level = 0.0f;
     playingNote = -1;
     sounding = false;
 }

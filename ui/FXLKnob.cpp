@@ -1,6 +1,6 @@
 #include "ui/FXLKnob.h"
 
-#include "ui/LookAndFeelDrawing.h"
+#include "ui/TovraLAFBase.h"
 
 namespace tovrakolt
 {
@@ -17,9 +17,9 @@ FXLKnob::~FXLKnob() = default;
 void FXLKnob::paint (juce::Graphics& g)
 {
     // The caption strip is 13 high even for a lower knob; only its part inside the knob shows.
-    drawing::knobCaption (g, caption,
-                          juce::Rectangle<float> (0.0f, (float) getHeight() - 13.0f, (float) getWidth(), 13.0f),
-                          9.5f);
+    drawKnobCaption (g, caption,
+                     juce::Rectangle<float> (0.0f, (float) getHeight() - 13.0f, (float) getWidth(), 13.0f),
+                     9.5f);
 }
 
 void FXLKnob::resized()

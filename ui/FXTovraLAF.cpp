@@ -1,6 +1,5 @@
 #include "ui/FXTovraLAF.h"
 
-#include "ui/LookAndFeelDrawing.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -9,24 +8,17 @@ namespace tovrakolt
 {
 using juce::Colour;
 
-FXTovraLAF::FXTovraLAF()
-{
-    drawing::setSharedColours (*this);
-}
-
 void FXTovraLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    drawing::buttonBackground (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawButtonBody (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 }
 
 void FXTovraLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (palette::monospacedFont (10.5f));
     g.setColour (palette::accentLight);
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
-                juce::Justification::centred, true);
+    drawCentredButtonText (g, button, true);
 }
 
 void FXTovraLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
@@ -73,11 +65,6 @@ void FXTovraLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
                 juce::Justification::centredLeft, false);
 }
 
-void FXTovraLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
-{
-    drawing::textEditorBackground (g, width, height);
-}
-
 void FXTovraLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.setColour (Colour (0xFF1C2030u));
@@ -102,42 +89,6 @@ void FXTovraLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int
 
     g.setFont (palette::monospacedFont (11.0f));
     g.setColour (isActive ? Colour (0xFFCDD2DAu) : Colour (0xFF505A6Au));
-    g.drawText (text,
-                juce::Rectangle<float> ((float) area.getX() + 10.0f, (float) area.getY(),
-                                        (float) std::max (area.getWidth() - 20, 0), (float) std::max (area.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
-}
-
-void FXTovraLAF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                               int, int, int, int, juce::ComboBox& box)
-{
-    drawing::comboBox (g, width, height, isButtonDown, box.isPopupActive());
-}
-
-juce::Font FXTovraLAF::getComboBoxFont (juce::ComboBox&)
-{
-    return drawing::comboBoxFont();
-}
-
-void FXTovraLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
-{
-    drawing::positionComboBoxText (box, label);
-}
-
-void FXTovraLAF::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    drawing::label (g, label, getLabelFont (label));
-}
-
-juce::Font FXTovraLAF::getLabelFont (juce::Label&)
-{
-    return drawing::labelFont();
-}
-
-void FXTovraLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                   float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                                   juce::Slider&)
-{
-    drawing::rotaryKnob (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle);
+    drawPopupMenuItemText (g, area, text);
 }
 } // namespace tovrakolt

@@ -1,6 +1,6 @@
 #include "ui/LKnob.h"
 
-#include "ui/LookAndFeelDrawing.h"
+#include "ui/TovraLAFBase.h"
 
 #include <algorithm>
 
@@ -19,9 +19,9 @@ LKnob::~LKnob() = default;
 void LKnob::paint (juce::Graphics& g)
 {
     const int strip = std::min (getHeight(), 13);
-    drawing::knobCaption (g, caption,
-                          juce::Rectangle<float> (0.0f, (float) (getHeight() - strip), (float) getWidth(), (float) strip),
-                          9.0f);
+    drawKnobCaption (g, caption,
+                     juce::Rectangle<float> (0.0f, (float) (getHeight() - strip), (float) getWidth(), (float) strip),
+                     9.0f);
 }
 
 void LKnob::resized()

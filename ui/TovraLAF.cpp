@@ -1,23 +1,15 @@
 #include "ui/TovraLAF.h"
 
-#include "ui/LookAndFeelDrawing.h"
 #include "ui/Palette.h"
-
-#include <algorithm>
 
 namespace tovrakolt
 {
 using juce::Colour;
 
-TovraLAF::TovraLAF()
-{
-    drawing::setSharedColours (*this);
-}
-
 void TovraLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto body = drawing::buttonBackground (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    const auto body = drawButtonBody (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     // A faint gloss line along the top edge, dimmer while pressed.
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (shouldDrawButtonAsDown ? 0x0A : 0x14)));
@@ -29,14 +21,7 @@ void TovraLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button,
 {
     g.setFont (palette::monospacedFont (10.5f, juce::Font::bold));
     g.setColour (shouldDrawButtonAsHighlighted ? palette::accentLight : palette::accent);
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
-                juce::Justification::centred, false);
-}
-
-void TovraLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
-{
-    drawing::textEditorBackground (g, width, height);
+    drawCentredButtonText (g, button, false);
 }
 
 void TovraLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -70,10 +55,7 @@ void TovraLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
     const Colour textColour = isHighlighted ? juce::Colours::white : Colour (0xFFCDD2DAu);
     g.setColour (isActive ? textColour : textColour.withAlpha ((juce::uint8) 0x59));
     g.setFont (palette::monospacedFont (10.5f));
-    g.drawText (text,
-                juce::Rectangle<float> ((float) area.getX() + 10.0f, (float) area.getY(),
-                                        (float) std::max (area.getWidth() - 20, 0), (float) std::max (area.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
+    drawPopupMenuItemText (g, area, text);
 
     // The tick dot sits at the menu's left edge, not the item's.
     if (isTicked)
@@ -81,38 +63,5 @@ void TovraLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
         g.setColour (palette::accent);
         g.fillEllipse (4.0f, (float) (area.getY() + area.getHeight() / 2 - 3), 6.0f, 6.0f);
     }
-}
-
-void TovraLAF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                             int, int, int, int, juce::ComboBox& box)
-{
-    drawing::comboBox (g, width, height, isButtonDown, box.isPopupActive());
-}
-
-juce::Font TovraLAF::getComboBoxFont (juce::ComboBox&)
-{
-    return drawing::comboBoxFont();
-}
-
-void TovraLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
-{
-    drawing::positionComboBoxText (box, label);
-}
-
-void TovraLAF::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    drawing::label (g, label, getLabelFont (label));
-}
-
-juce::Font TovraLAF::getLabelFont (juce::Label&)
-{
-    return drawing::labelFont();
-}
-
-void TovraLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                 float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                                 juce::Slider&)
-{
-    drawing::rotaryKnob (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle);
 }
 } // namespace tovrakolt

@@ -1,41 +1,26 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/TovraLAFBase.h"
 
 namespace tovrakolt
 {
-// The synthesizer's look and feel: metallic knobs with a blue value arc and glow, silver-grey combo
-// boxes with a blue arrow, dark blue-grey buttons with blue text and dark popup menus, all text
-// monospaced.
-class TovraLAF : public juce::LookAndFeel_V4
+// The synthesizer's look and feel: the shared knobs, combo boxes and labels, with bold blue button
+// texts over a gloss line and dark popup menus with a gradient highlight and a tick dot.
+class TovraLAF : public TovraLAFBase
 {
 public:
-    TovraLAF();
+    TovraLAF() = default;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&,
                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
-
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
-    juce::Font getComboBoxFont (juce::ComboBox&) override;
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-
-    void drawLabel (juce::Graphics&, juce::Label&) override;
-    juce::Font getLabelFont (juce::Label&) override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraLAF)

@@ -1,29 +1,32 @@
-#include "ui/LookAndFeelDrawing.h"
+#include "ui/TovraLAFBase.h"
 
 #include "ui/Palette.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tovrakolt::drawing
+namespace tovrakolt
 {
 using juce::Colour;
 
-void setSharedColours (juce::LookAndFeel_V4& lookAndFeel)
+TovraLAFBase::TovraLAFBase()
 {
-    lookAndFeel.setColour (juce::ComboBox::backgroundColourId, Colour (0xFFCDD2DAu));
-    lookAndFeel.setColour (juce::ComboBox::textColourId, Colour (0xFF1E2230u));
-    lookAndFeel.setColour (juce::ComboBox::arrowColourId, palette::accent);
-    lookAndFeel.setColour (juce::ComboBox::outlineColourId, Colour (0xFF454A56u));
-    lookAndFeel.setColour (juce::ComboBox::focusedOutlineColourId, palette::accent);
-    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, Colour (0xFF1C2030u));
-    lookAndFeel.setColour (juce::PopupMenu::textColourId, Colour (0xFFCDD2DAu));
-    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, palette::accentDark);
-    lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    // Only the framework's own combo box and popup menu code reads these; the drawing below uses
+    // fixed colours.
+    setColour (juce::ComboBox::backgroundColourId, Colour (0xFFCDD2DAu));
+    setColour (juce::ComboBox::textColourId, Colour (0xFF1E2230u));
+    setColour (juce::ComboBox::arrowColourId, palette::accent);
+    setColour (juce::ComboBox::outlineColourId, Colour (0xFF454A56u));
+    setColour (juce::ComboBox::focusedOutlineColourId, palette::accent);
+    setColour (juce::PopupMenu::backgroundColourId, Colour (0xFF1C2030u));
+    setColour (juce::PopupMenu::textColourId, Colour (0xFFCDD2DAu));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, palette::accentDark);
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
 }
 
-void rotaryKnob (juce::Graphics& g, int x, int y, int width, int height,
-                 float sliderPos, float rotaryStartAngle, float rotaryEndAngle)
+void TovraLAFBase::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                     float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                                     juce::Slider&)
 {
     // The bottom 13 pixels stay free for the knob's caption.
     const float w = std::max ((float) width - 16.0f, 0.0f);
@@ -86,8 +89,10 @@ void rotaryKnob (juce::Graphics& g, int x, int y, int width, int height,
     g.fillEllipse (cx - 2.2f, cy - 2.2f, 4.4f, 4.4f);
 }
 
-void comboBox (juce::Graphics& g, int width, int height, bool isButtonDown, bool isPopupActive)
+void TovraLAFBase::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                 int, int, int, int, juce::ComboBox& box)
 {
+    const bool isPopupActive = box.isPopupActive();
     const juce::Rectangle<float> bodyArea (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
 
     g.setGradientFill (juce::ColourGradient (Colour (isButtonDown ? 0xFFC8CDDAu : 0xFFD6DAE4u), 0.0f, 0.0f,
@@ -106,39 +111,40 @@ void comboBox (juce::Graphics& g, int width, int height, bool isButtonDown, bool
     g.fillPath (arrow);
 }
 
-juce::Font comboBoxFont()
+juce::Font TovraLAFBase::getComboBoxFont (juce::ComboBox&)
 {
     return palette::monospacedFont (10.5f);
 }
 
-void positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+void TovraLAFBase::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (5, 0, box.getWidth() - 24, box.getHeight());
     label.setJustificationType (juce::Justification::centredLeft);
 }
 
-void label (juce::Graphics& g, const juce::Label& label, const juce::Font& font)
+void TovraLAFBase::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    // The label's own font and colour identifiers are deliberately not consulted.
-    g.setFont (font);
+    // The label's own font and colour identifiers are deliberately not consulted, and the text is
+    // drawn the same while the label is being edited.
+    g.setFont (getLabelFont (label));
     g.setColour (Colour (0xFF606A7Au));
     g.drawText (label.getText(), juce::Rectangle<float> (0.0f, 0.0f, (float) label.getWidth(), (float) label.getHeight()),
                 label.getJustificationType(), true);
 }
 
-juce::Font labelFont()
+juce::Font TovraLAFBase::getLabelFont (juce::Label&)
 {
     return palette::monospacedFont (10.0f);
 }
 
-void textEditorBackground (juce::Graphics& g, int width, int height)
+void TovraLAFBase::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
 {
     g.setColour (Colour (0xFFCDD2DAu));
     g.fillRect (0, 0, width, height);
 }
 
-juce::Rectangle<float> buttonBackground (juce::Graphics& g, const juce::Button& button,
-                                         bool isHighlighted, bool isDown)
+juce::Rectangle<float> TovraLAFBase::drawButtonBody (juce::Graphics& g, const juce::Button& button,
+                                                    bool isHighlighted, bool isDown)
 {
     const juce::Rectangle<float> body (1.0f, 1.0f,
                                        (float) std::max (button.getWidth() - 2, 0),
@@ -165,11 +171,25 @@ juce::Rectangle<float> buttonBackground (juce::Graphics& g, const juce::Button& 
     return body;
 }
 
-void knobCaption (juce::Graphics& g, const juce::String& caption,
-                  juce::Rectangle<float> area, float fontHeight)
+void TovraLAFBase::drawCentredButtonText (juce::Graphics& g, const juce::TextButton& button, bool useEllipsis)
+{
+    g.drawText (button.getButtonText(),
+                juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
+                juce::Justification::centred, useEllipsis);
+}
+
+void TovraLAFBase::drawPopupMenuItemText (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& text)
+{
+    g.drawText (text,
+                juce::Rectangle<float> ((float) area.getX() + 10.0f, (float) area.getY(),
+                                        (float) std::max (area.getWidth() - 20, 0), (float) std::max (area.getHeight(), 0)),
+                juce::Justification::centredLeft, true);
+}
+
+void drawKnobCaption (juce::Graphics& g, const juce::String& caption, juce::Rectangle<float> area, float fontHeight)
 {
     g.setFont (palette::monospacedFont (fontHeight));
     g.setColour (Colour (0xFF606A7Au));
     g.drawText (caption, area, juce::Justification::centred, false);
 }
-} // namespace tovrakolt::drawing
+} // namespace tovrakolt

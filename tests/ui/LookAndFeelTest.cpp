@@ -208,6 +208,67 @@ TEST (PopupMenuItems, synthesizerAndEffectMarkHighlightTickAndSeparatorTheirOwnW
     }
 }
 
+TEST (PopupMenuBackgrounds, synthesizerMenuIsSquareWithAStrongerBorderThanTheRoundedEffectMenu)
+{
+    const juce::Colour menu { 0xFF1C2030u };
+    const auto synthBorder = over (menu, palette::accentDark.withAlpha ((juce::uint8) 0x99));
+    const auto effectBorder = over (menu, palette::accentDark.withAlpha ((juce::uint8) 0x80));
+
+    TovraLAF synthLookAndFeel;
+    FXTovraLAF effectLookAndFeel;
+    const struct
+    {
+        const char* what;
+        juce::LookAndFeel& lookAndFeel;
+        std::vector<PixelProbe> probes;
+    } rows[] = {
+        { "synthesizer", synthLookAndFeel,
+          { { "square corner carries the border", 0, 0, synthBorder }, { "left border", 0, 30, synthBorder },
+            { "bottom border", 60, 59, synthBorder }, { "inside", 1, 30, menu } } },
+        { "effect", effectLookAndFeel,
+          { { "rounded corner leaves the backdrop", 0, 0, panel }, { "left border", 0, 30, effectBorder },
+            { "bottom border", 60, 59, effectBorder }, { "inside", 1, 30, menu } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto image = drawInto (120, 60, panel, [&] (juce::Graphics& g) { row.lookAndFeel.drawPopupMenuBackground (g, 120, 60); });
+        test::expectPixels (image, row.probes);
+    }
+}
+
+TEST (ButtonTexts, synthesizerTextLightensOnMouseOverWhileTheEffectTextIsAlwaysPale)
+{
+    const juce::Colour body { 0xFF2F3544u };
+    TovraLAF synthLookAndFeel;
+    FXTovraLAF effectLookAndFeel;
+    const struct
+    {
+        const char* what;
+        juce::LookAndFeel& lookAndFeel;
+        bool highlighted;
+        juce::Colour ink;
+    } rows[] = {
+        { "synthesizer", synthLookAndFeel, false, palette::accent },
+        { "synthesizer under the mouse", synthLookAndFeel, true, palette::accentLight },
+        { "effect", effectLookAndFeel, false, palette::accentLight },
+        { "effect under the mouse", effectLookAndFeel, true, palette::accentLight },
+    };
+
+    juce::TextButton button ("LOAD");
+    button.setSize (52, 20);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto image = drawInto (52, 20, body, [&] (juce::Graphics& g)
+                                     { row.lookAndFeel.drawButtonText (g, button, row.highlighted, false); });
+        // Small text is never fully inked, so its strongest pixel only approaches the colour.
+        const auto ink = test::strongestInk (image, { 0, 0, 52, 20 }, body);
+        EXPECT_LE (test::channelDifference (ink, row.ink), 24) << ink.toDisplayString (true);
+        EXPECT_EQ (test::strongestInk (image, { 0, 0, 8, 20 }, body), body) << "the text is centred";
+    }
+}
+
 TEST (FXToggleSwitch, onlyTheExactNameMidiDrawsTheTriggerSwitch)
 {
     struct Row

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace tovrakolt
 {
 namespace
@@ -45,21 +47,23 @@ void synthBlockSixteenVoices (benchmark::State& state)
     for (int i = 0; i < 100; ++i)
         processor.processBlock (buffer, none);
 
+    double processingSeconds = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         processor.processBlock (buffer, none);
         benchmark::ClobberMemory();
+        processingSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
     for (int i = 0; i < numVoices; ++i)
         if (! processor.synthesiser.getVoice (i)->isVoiceActive())
             state.SkipWithError ("a voice stopped sounding during the run");
 
-    const auto blocks = static_cast<double> (state.iterations());
-    // Seconds of audio per second of processing.
-    state.counters["realTimeFactor"] = benchmark::Counter (blocks * blockSize / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["nsPerVoiceSample"] = benchmark::Counter (blocks * blockSize * numVoices * 1.0e-9,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto samples = static_cast<double> (state.iterations()) * blockSize;
+    // Seconds of audio per second of processing, and the cost of one voice for one sample.
+    state.counters["realTimeFactor"] = samples / sampleRate / processingSeconds;
+    state.counters["nsPerVoiceSample"] = processingSeconds * 1.0e9 / (samples * numVoices);
 }
 BENCHMARK (synthBlockSixteenVoices)->ArgName ("patch")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace

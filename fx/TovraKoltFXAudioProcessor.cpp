@@ -1,5 +1,6 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 
+#include "app/ParameterFactory.h"
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
 #include "dsp/DriveStage.h"
@@ -11,14 +12,6 @@ namespace
 {
 // Enough for any ordinary block of played notes; a busier block grows the list once.
 constexpr std::size_t reservedNoteEvents = 512;
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float start, float end,
-                                                      float skew, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (start, end, 0.0f, skew),
-                                                        defaultValue);
-}
 } // namespace
 
 TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
@@ -50,24 +43,22 @@ TovraKoltFXAudioProcessor::~TovraKoltFXAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltFXAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f),
-                makeFloat (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f),
-                makeFloat (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f),
-                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::filterType, 0 }, "Filter Type",
-                                                              juce::StringArray { "LP12", "LP24", "LP24+", "BP", "HP" }, 1),
-                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::resonanceCurve, 0 }, "Res Curve",
-                                                              juce::StringArray { "Quadratic", "Cubic" }, 1),
-                makeFloat (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f),
-                makeFloat (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f),
-                makeFloat (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::envelopeOn, 0 }, "Env On", false),
-                makeFloat (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f),
-                makeFloat (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f),
-                makeFloat (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f),
-                makeFloat (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f),
-                makeFloat (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::envelopeMidi, 0 }, "Env MIDI", false),
-                makeFloat (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f));
+    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f),
+                makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f),
+                makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f),
+                makeChoiceParameter (ids::filterType, "Filter Type", filterTypeChoices(), 1),
+                makeChoiceParameter (ids::resonanceCurve, "Res Curve", resonanceCurveChoices(), 1),
+                makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f),
+                makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f),
+                makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f),
+                makeBoolParameter (ids::envelopeOn, "Env On", false),
+                makeFloatParameter (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f),
+                makeFloatParameter (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f),
+                makeFloatParameter (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f),
+                makeFloatParameter (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f),
+                makeFloatParameter (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f),
+                makeBoolParameter (ids::envelopeMidi, "Env MIDI", false),
+                makeFloatParameter (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f));
     return layout;
 }
 

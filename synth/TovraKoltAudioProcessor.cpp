@@ -1,32 +1,15 @@
 #include "synth/TovraKoltAudioProcessor.h"
 
+#include "app/ParameterFactory.h"
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
 #include "synth/TovraVoice.h"
 
-#include <memory>
-#include <vector>
-
 namespace tovrakolt
 {
 namespace
 {
-using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-
-void addFloat (ParameterList& list, const char* id, const char* name,
-               float minimum, float maximum, float skew, float defaultValue)
-{
-    list.push_back (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (minimum, maximum, 0.0f, skew), defaultValue));
-}
-
-void addChoice (ParameterList& list, const char* id, const char* name,
-                const juce::StringArray& choices, int defaultIndex)
-{
-    list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex));
-}
-
 // Choice parameters hold their index as a float.
 int choiceIndex (float rawValue) noexcept
 {
@@ -88,49 +71,47 @@ juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltAudioProcessor::cre
 {
     const juce::StringArray waves { "Sine", "Tri", "Saw", "Square", "Noise" };
     const juce::StringArray octaves { "-2", "-1", "0", "+1", "+2" };
-    const juce::StringArray filterTypes { "LP12", "LP24", "LP24+", "BP", "HP" };
-    const juce::StringArray resonanceCurves { "Quadratic", "Cubic" };
 
-    ParameterList list;
-    addChoice (list, ids::o1WaveA, "OSC1 Wave A", waves, 0);
-    addChoice (list, ids::o1OctA, "OSC1 Oct A", octaves, 1);
-    addChoice (list, ids::o1WaveB, "OSC1 Wave B", waves, 0);
-    addChoice (list, ids::o1OctB, "OSC1 Oct B", octaves, 1);
-    addFloat (list, ids::o1Morph, "OSC1 Morph", 0.0f, 1.0f, 1.0f, 0.35f);
-    addFloat (list, ids::o1Detune, "OSC1 Detune", -100.0f, 100.0f, 1.0f, 20.0f);
-    addChoice (list, ids::o2WaveA, "OSC2 Wave A", waves, 0);
-    addChoice (list, ids::o2OctA, "OSC2 Oct A", octaves, 2);
-    addChoice (list, ids::o2WaveB, "OSC2 Wave B", waves, 0);
-    addChoice (list, ids::o2OctB, "OSC2 Oct B", octaves, 2);
-    addFloat (list, ids::o2Morph, "OSC2 Morph", 0.0f, 1.0f, 1.0f, 0.0f);
-    addFloat (list, ids::o2Detune, "OSC2 Detune", -100.0f, 100.0f, 1.0f, 0.0f);
-    addFloat (list, ids::oscMix, "OSC Mix", 0.0f, 1.0f, 1.0f, 0.375f);
-    addFloat (list, ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.6f);
-    addFloat (list, ids::fm, "FM", 0.0f, 10.0f, 0.4f, 0.0f);
-    addFloat (list, ids::spread, "Spread", 0.0f, 1.0f, 1.0f, 0.6f);
-    addFloat (list, ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 250.0f);
-    addFloat (list, ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 1.0f);
-    addChoice (list, ids::filterType, "Filter Type", filterTypes, 2);
-    addFloat (list, ids::filterAttack, "F Attack", 0.001f, 10.0f, 0.4f, 0.01f);
-    addFloat (list, ids::filterDecay, "F Decay", 0.001f, 10.0f, 0.4f, 0.4f);
-    addFloat (list, ids::filterSustain, "F Sustain", 0.0f, 1.0f, 1.0f, 0.6f);
-    addFloat (list, ids::filterRelease, "F Release", 0.001f, 10.0f, 0.4f, 0.6f);
-    addFloat (list, ids::filterFade, "F Fade", 0.0f, 1.0f, 1.0f, 0.65f);
-    addFloat (list, ids::filterDepth, "F Depth", -1.0f, 1.0f, 1.0f, 0.55f);
-    addFloat (list, ids::ampVolume, "Amp Vol", 0.0f, 1.0f, 1.0f, 0.8f);
-    addFloat (list, ids::ampVelocity, "Amp Vel", 0.0f, 1.0f, 1.0f, 0.4f);
-    addFloat (list, ids::ampAttack, "A Attack", 0.001f, 10.0f, 0.4f, 0.005f);
-    addFloat (list, ids::ampDecay, "A Decay", 0.001f, 10.0f, 0.4f, 0.25f);
-    addFloat (list, ids::ampSustain, "A Sustain", 0.0f, 1.0f, 1.0f, 0.8f);
-    addFloat (list, ids::ampRelease, "A Release", 0.001f, 10.0f, 0.4f, 0.5f);
-    addFloat (list, ids::ampFade, "A Fade", 0.0f, 1.0f, 1.0f, 0.5f);
-    addFloat (list, ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.3f);
-    addFloat (list, ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 35.0f);
-    addFloat (list, ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.2f);
-    addFloat (list, ids::glide, "Glide", 0.0f, 2.0f, 0.5f, 0.0f);
-    addChoice (list, ids::resonanceCurve, "Res Curve", resonanceCurves, 1);
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeChoiceParameter (ids::o1WaveA, "OSC1 Wave A", waves, 0));
+    layout.add (makeChoiceParameter (ids::o1OctA, "OSC1 Oct A", octaves, 1));
+    layout.add (makeChoiceParameter (ids::o1WaveB, "OSC1 Wave B", waves, 0));
+    layout.add (makeChoiceParameter (ids::o1OctB, "OSC1 Oct B", octaves, 1));
+    layout.add (makeFloatParameter (ids::o1Morph, "OSC1 Morph", 0.0f, 1.0f, 1.0f, 0.35f));
+    layout.add (makeFloatParameter (ids::o1Detune, "OSC1 Detune", -100.0f, 100.0f, 1.0f, 20.0f));
+    layout.add (makeChoiceParameter (ids::o2WaveA, "OSC2 Wave A", waves, 0));
+    layout.add (makeChoiceParameter (ids::o2OctA, "OSC2 Oct A", octaves, 2));
+    layout.add (makeChoiceParameter (ids::o2WaveB, "OSC2 Wave B", waves, 0));
+    layout.add (makeChoiceParameter (ids::o2OctB, "OSC2 Oct B", octaves, 2));
+    layout.add (makeFloatParameter (ids::o2Morph, "OSC2 Morph", 0.0f, 1.0f, 1.0f, 0.0f));
+    layout.add (makeFloatParameter (ids::o2Detune, "OSC2 Detune", -100.0f, 100.0f, 1.0f, 0.0f));
+    layout.add (makeFloatParameter (ids::oscMix, "OSC Mix", 0.0f, 1.0f, 1.0f, 0.375f));
+    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.6f));
+    layout.add (makeFloatParameter (ids::fm, "FM", 0.0f, 10.0f, 0.4f, 0.0f));
+    layout.add (makeFloatParameter (ids::spread, "Spread", 0.0f, 1.0f, 1.0f, 0.6f));
+    layout.add (makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 250.0f));
+    layout.add (makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 1.0f));
+    layout.add (makeChoiceParameter (ids::filterType, "Filter Type", filterTypeChoices(), 2));
+    layout.add (makeFloatParameter (ids::filterAttack, "F Attack", 0.001f, 10.0f, 0.4f, 0.01f));
+    layout.add (makeFloatParameter (ids::filterDecay, "F Decay", 0.001f, 10.0f, 0.4f, 0.4f));
+    layout.add (makeFloatParameter (ids::filterSustain, "F Sustain", 0.0f, 1.0f, 1.0f, 0.6f));
+    layout.add (makeFloatParameter (ids::filterRelease, "F Release", 0.001f, 10.0f, 0.4f, 0.6f));
+    layout.add (makeFloatParameter (ids::filterFade, "F Fade", 0.0f, 1.0f, 1.0f, 0.65f));
+    layout.add (makeFloatParameter (ids::filterDepth, "F Depth", -1.0f, 1.0f, 1.0f, 0.55f));
+    layout.add (makeFloatParameter (ids::ampVolume, "Amp Vol", 0.0f, 1.0f, 1.0f, 0.8f));
+    layout.add (makeFloatParameter (ids::ampVelocity, "Amp Vel", 0.0f, 1.0f, 1.0f, 0.4f));
+    layout.add (makeFloatParameter (ids::ampAttack, "A Attack", 0.001f, 10.0f, 0.4f, 0.005f));
+    layout.add (makeFloatParameter (ids::ampDecay, "A Decay", 0.001f, 10.0f, 0.4f, 0.25f));
+    layout.add (makeFloatParameter (ids::ampSustain, "A Sustain", 0.0f, 1.0f, 1.0f, 0.8f));
+    layout.add (makeFloatParameter (ids::ampRelease, "A Release", 0.001f, 10.0f, 0.4f, 0.5f));
+    layout.add (makeFloatParameter (ids::ampFade, "A Fade", 0.0f, 1.0f, 1.0f, 0.5f));
+    layout.add (makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.3f));
+    layout.add (makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 35.0f));
+    layout.add (makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.2f));
+    layout.add (makeFloatParameter (ids::glide, "Glide", 0.0f, 2.0f, 0.5f, 0.0f));
+    layout.add (makeChoiceParameter (ids::resonanceCurve, "Res Curve", resonanceCurveChoices(), 1));
 
-    return { list.begin(), list.end() };
+    return layout;
 }
 
 const juce::String TovraKoltAudioProcessor::getName() const

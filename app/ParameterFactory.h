@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges and
+// the framework's default attributes everywhere.
+namespace tovrakolt
+{
+inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
+                                                                      float maximum, float skew, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                                        juce::NormalisableRange<float> (minimum, maximum, 0.0f, skew),
+                                                        defaultValue);
+}
+
+inline std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const char* id, const char* name,
+                                                                        const juce::StringArray& choices, int defaultIndex)
+{
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex);
+}
+
+inline std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const char* id, const char* name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
+}
+
+// Item lists of the choices both programs share; the indices are the filter's type and curve numbers.
+inline juce::StringArray filterTypeChoices() { return { "LP12", "LP24", "LP24+", "BP", "HP" }; }
+inline juce::StringArray resonanceCurveChoices() { return { "Quadratic", "Cubic" }; }
+} // namespace tovrakolt

@@ -1,10 +1,9 @@
 #include "app/ParameterIds.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
+#include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/SynthTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace tovrakolt::test
 {
@@ -18,20 +17,12 @@ const juce::Colour accent { 0xFF3AB0FFu };
 const juce::Colour accentDark { 0xFF1A70CCu };
 const juce::Colour accentLight { 0xFFAAEAFFu };
 
-juce::Colour over (juce::Colour below, juce::Colour above) { return below.overlaidWith (above); }
-
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
-
 int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     int count = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            count += channelDistance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
+            count += channelDifference (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
     return count;
 }
 
@@ -41,7 +32,7 @@ protected:
     juce::Image render()
     {
         TovraKoltAudioProcessorEditor editor (processor);
-        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        return renderComponent (editor);
     }
 };
 
@@ -57,13 +48,7 @@ TEST_F (SynthRenderingTest, header_panel_gutters_knobs_and_combo_arrow_are_drawn
     ASSERT_EQ (image.getHeight(), 586);
 
     const auto edge = over (gutter, accentDark.withAlpha ((juce::uint8) 0x40));
-    const struct
-    {
-        const char* what;
-        int x, y;
-        juce::Colour expected;
-        int tolerance;
-    } probes[] = {
+    expectPixels (image, {
         { "header, top left", 2, 2, header, 0 },
         { "header, right of the description", 620, 20, header, 0 },
         { "header, row above the rule", 400, 31, header, 0 },
@@ -86,16 +71,7 @@ TEST_F (SynthRenderingTest, header_panel_gutters_knobs_and_combo_arrow_are_drawn
         { "knob at maximum: end dot under its glow", 254, 274, over (accentLight, accent.withAlpha ((juce::uint8) 0x44)), 4 },
         { "knob at maximum: value arc start, between accentDark and accent", 220, 274, juce::Colour (42, 145, 230), 12 },
         { "combo box arrow", 78, 79, accent, 2 },
-    };
-
-    for (const auto& p : probes)
-    {
-        SCOPED_TRACE (p.what);
-        const auto actual = image.getPixelAt (p.x, p.y);
-        EXPECT_LE (channelDistance (actual, p.expected), p.tolerance)
-            << "at (" << p.x << ", " << p.y << "): " << actual.toDisplayString (false) << " instead of "
-            << p.expected.toDisplayString (false);
-    }
+    });
 }
 
 TEST_F (SynthRenderingTest, the_title_is_TOVRA_in_accent_then_KOLT_in_accentLight)

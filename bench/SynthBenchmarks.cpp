@@ -2,8 +2,9 @@
 // an idle block, the output stage's chorus, the renderer as a whole process on a one-minute piece,
 // and this machine's sinf and expf, so figures from different machines can be compared.
 //
-// Costs are measured in the benchmark thread's CPU time (the renderer: the child's CPU time), so
-// other work on a shared machine disturbs them less than wall-clock time would.
+// Costs are measured in the benchmark thread's CPU time over the whole run (the renderer: the child's
+// CPU time), so other work on a shared machine disturbs them less than wall-clock time would; reading
+// that clock costs about a microsecond, so it is read only before and after the loop.
 
 #include "app/ParameterIds.h"
 #include "dsp/StereoChorus.h"
@@ -80,14 +81,13 @@ void synthVoices (benchmark::State& state)
     for (int i = 0; i < 100; ++i)
         processor.processBlock (buffer, none);
 
-    double seconds = 0.0;
+    const double start = threadSeconds();
     for (auto _ : state)
     {
-        const double start = threadSeconds();
         processor.processBlock (buffer, none);
         benchmark::ClobberMemory();
-        seconds += threadSeconds() - start;
     }
+    const double seconds = threadSeconds() - start;
 
     int sounding = 0;
     for (int i = 0; i < processor.synthesiser.getNumVoices(); ++i)
@@ -112,14 +112,13 @@ void synthIdleBlock (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer none;
-    double seconds = 0.0;
+    const double start = threadSeconds();
     for (auto _ : state)
     {
-        const double start = threadSeconds();
         processor.processBlock (buffer, none);
         benchmark::ClobberMemory();
-        seconds += threadSeconds() - start;
     }
+    const double seconds = threadSeconds() - start;
     state.counters["nsPerBlock"] = seconds * 1.0e9 / static_cast<double> (state.iterations());
 }
 BENCHMARK (synthIdleBlock);
@@ -137,14 +136,13 @@ void chorusStereoFrame (benchmark::State& state)
     chorus.prepare (sampleRate);
     chorus.setParameters (0.3f, 35.0f, 0.2f);
 
-    double seconds = 0.0;
+    const double start = threadSeconds();
     for (auto _ : state)
     {
-        const double start = threadSeconds();
         chorus.process (left.data(), right.data(), blockSize, 2);
         benchmark::ClobberMemory();
-        seconds += threadSeconds() - start;
     }
+    const double seconds = threadSeconds() - start;
     state.counters["nsPerFrame"] = seconds * 1.0e9 / (static_cast<double> (state.iterations()) * blockSize);
 }
 BENCHMARK (chorusStereoFrame);
@@ -207,14 +205,11 @@ std::vector<float> argumentsFrom (float lowest, float highest)
 template <float (*function) (float)>
 void libraryCall (benchmark::State& state, const std::vector<float>& arguments)
 {
-    double seconds = 0.0;
+    const double start = threadSeconds();
     for (auto _ : state)
-    {
-        const double start = threadSeconds();
         for (float x : arguments)
             benchmark::DoNotOptimize (function (x));
-        seconds += threadSeconds() - start;
-    }
+    const double seconds = threadSeconds() - start;
     state.counters["nsPerCall"] = seconds * 1.0e9 / (static_cast<double> (state.iterations()) * static_cast<double> (arguments.size()));
 }
 

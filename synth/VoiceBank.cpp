@@ -36,6 +36,7 @@ struct BlockConstants
     float glideFactor;
     float ratio[4];
     WaveShape shape[4];
+    bool heard[4]; // false when the sub-oscillator's output is multiplied by an exact zero
     float morph1, morph2, keep1, keep2; // keep = 1 - morph
     float fm;
     float osc1Share, osc2Share;
@@ -70,6 +71,17 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
     // FM fades out OSC2's direct sound; from an FM depth of 1 upwards it is heard only as modulation.
     k.osc2Share = (1.0f - std::clamp (s.fm, 0.0f, 1.0f)) * s.osc_mix;
     k.osc1Share = 1.0f - k.osc2Share;
+
+    // A sine whose weight in the mix is exactly zero need not be computed: its (finite) value times
+    // zero is a zero, and a zero of either sign added to anything leaves that value as it is. The
+    // sign of a zero can differ from the full computation, but only zeros can differ, so nothing of
+    // it reaches the output buffer, which voices add to starting from +0.
+    const bool osc1Used = k.osc1Share != 0.0f;
+    const bool osc2Used = k.osc2Share != 0.0f || k.fm != 0.0f;
+    k.heard[osc1A] = osc1Used && k.keep1 != 0.0f;
+    k.heard[osc1B] = osc1Used && k.morph1 != 0.0f;
+    k.heard[osc2A] = osc2Used && k.keep2 != 0.0f;
+    k.heard[osc2B] = osc2Used && k.morph2 != 0.0f;
     k.drivePreGain = drivePreGain (s.drive);
     k.driveMakeUp = driveMakeUp (s.drive);
     k.filterSteps = EnvelopeSteps::of (s.f_att, s.f_dec, s.f_sus, s.f_rel, s.f_fade, rate);
@@ -167,9 +179,14 @@ Floats waveAt (WaveShape shape, Floats phase, Floats phaseModulation, Floats dt,
 
 // The library part of a sub-oscillator, lane by lane: the sine of the stored argument, or the noise
 // generator, which steps only on samples the lane plays with its increment in range.
-void finishWaves (WaveShape shape, SubOscillatorRows& rows, std::uint64_t* noise, const int* limit,
+void finishWaves (WaveShape shape, bool heard, SubOscillatorRows& rows, std::uint64_t* noise, const int* limit,
                   VoiceBank::LaneMask active) noexcept
 {
+    if (shape == WaveShape::Sine && ! heard)
+    {
+        std::memset (rows.output, 0, sizeof (rows.output));
+        return;
+    }
     if (shape != WaveShape::Sine && shape != WaveShape::Noise)
         return;
 
@@ -284,7 +301,7 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
                           keepInactive (lanes::load (&v.integrator[osc2A + o][base]), lanes::load (integrator[o])));
     }
     for (int o = osc2A; o <= osc2B; ++o)
-        finishWaves (k.shape[o], sub[o], &v.noiseState[o][base], limit, active);
+        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active);
 
     // OSC2's mix phase-modulates OSC1.
     alignas (32) ChunkRows<float> osc2;
@@ -306,7 +323,7 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
                           keepInactive (lanes::load (&v.integrator[osc1A + o][base]), lanes::load (integrator[o])));
     }
     for (int o = osc1A; o <= osc1B; ++o)
-        finishWaves (k.shape[o], sub[o], &v.noiseState[o][base], limit, active);
+        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active);
 
     // Mix, drive, and the filter envelope's cutoff exponent.
     alignas (32) ChunkRows<float> driven;

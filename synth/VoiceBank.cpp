@@ -226,10 +226,8 @@ void callWhereChanged (ChunkRows<float>& values, std::uint32_t* lastInput, float
     }
 }
 
-// One chunk of eight lanes, every pass. `base` is the group's first lane. Compiled for AVX2 as well as
-// for the x86-64 baseline and picked at run time; everything it calls is inlined into each version
-// (flatten), so no vector crosses a call between code built for different instruction sets.
-__attribute__ ((target_clones ("avx2", "default"), flatten))
+// One chunk of eight lanes, every pass. `base` is the group's first lane.
+inline __attribute__ ((always_inline))
 void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
                   VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
@@ -434,9 +432,26 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
                 right[i] += outRight[i][lane];
     }
 }
+// The chunk compiled twice, for the x86-64 baseline (SSE2) and for AVX2, which holds a whole group in
+// one register. Everything it calls is inlined into each version (flatten), so no vector crosses a
+// call between code built for different instruction sets.
+__attribute__ ((flatten))
+void renderChunkBaseline (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
+                          VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+{
+    renderChunk (v, base, k, left, right, numSamples, active, ended);
+}
+
+__attribute__ ((target ("avx2"), flatten))
+void renderChunkAvx2 (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
+                      VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+{
+    renderChunk (v, base, k, left, right, numSamples, active, ended);
+}
 } // namespace
 
 VoiceBank::VoiceBank() noexcept
+    : wideVectors (__builtin_cpu_supports ("avx2"))
 {
     std::memset (&state, 0, sizeof (state));
     std::fill (std::begin (state.currentFrequency), std::end (state.currentFrequency), 440.0f);
@@ -514,9 +529,9 @@ VoiceBank::LaneMask VoiceBank::render (float* left, float* right, int numSamples
         for (int start = 0; start < numSamples && groupLanes != 0; start += chunkLength)
         {
             LaneMask groupEnded = 0;
-            renderChunk (state, base, constants, left != nullptr ? left + start : nullptr,
-                         right != nullptr ? right + start : nullptr, std::min (chunkLength, numSamples - start),
-                         groupLanes, groupEnded);
+            (wideVectors ? renderChunkAvx2 : renderChunkBaseline) (state, base, constants, left != nullptr ? left + start : nullptr,
+                                                                  right != nullptr ? right + start : nullptr,
+                                                                  std::min (chunkLength, numSamples - start), groupLanes, groupEnded);
             groupLanes &= ~groupEnded;
             ended |= groupEnded << base;
         }

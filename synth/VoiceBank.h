@@ -62,6 +62,10 @@ public:
     void stopNote (int lane, bool allowTailOff) noexcept;
     bool isSounding (int lane) const noexcept { return (soundingLanes & laneBit (lane)) != 0; }
 
+    // AVX2 is used where the processor has it; both builds give the same samples. Turning it off
+    // lets the baseline build be checked on any machine.
+    void useWideVectors (bool allowed) noexcept { wideVectors = allowed && __builtin_cpu_supports ("avx2"); }
+
     // Adds the next numSamples of the sounding lanes among `requested` into left and right (either may be
     // null), lane after lane in lane order for each sample. Returns the lanes whose amplitude
     // envelope ended in this call; they no longer sound.
@@ -73,6 +77,7 @@ private:
     SynthSettings settings;
     float sampleRate = 44100.0f;
     LaneMask soundingLanes = 0;
+    bool wideVectors;
     VoiceLanes state;
 };
 } // namespace tovrakolt

@@ -7,6 +7,7 @@
 // which rewrites the file in the source tree and skips the comparison.
 
 #include "tests/helpers/Sha256.h"
+#include "tests/synth/RendererRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,6 +38,9 @@ struct GoldenCase
     int blockSize;
     std::vector<const char*> settings; // --set arguments
 };
+
+// Keeps test names readable in failure reports instead of a byte dump.
+void PrintTo (const GoldenCase& golden, std::ostream* os) { *os << golden.name; }
 
 // Between them the cases play every wave shape on both oscillators, every filter type and both
 // resonance curves, FM, glide, detune and octaves, negative filter depth, fades, drive, spread, the
@@ -190,17 +195,6 @@ void storeInGoldenFile (const std::string& name, const Fingerprint& print)
     }
 }
 
-struct ScratchFolder
-{
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovrakolt-golden", ""))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 class SynthGoldenRender : public ::testing::TestWithParam<GoldenCase>
 {
@@ -209,7 +203,7 @@ class SynthGoldenRender : public ::testing::TestWithParam<GoldenCase>
 TEST_P (SynthGoldenRender, rendersExactlyTheRecordedSamples)
 {
     const GoldenCase& golden = GetParam();
-    ScratchFolder scratch;
+    test::ScratchFolder scratch;
     const auto midiFile = scratch.folder.getChildFile ("piece.mid");
     const auto wavFile = scratch.folder.getChildFile ("out.wav");
     writeMidiFile (midiFile);
@@ -220,14 +214,9 @@ TEST_P (SynthGoldenRender, rendersExactlyTheRecordedSamples)
         command.addArray ({ "--set", setting });
     command.addArray ({ midiFile.getFullPathName(), wavFile.getFullPathName() });
 
-    juce::ChildProcess renderer;
-    ASSERT_TRUE (renderer.start (command)) << command.joinIntoString (" ");
-    const auto output = renderer.readAllProcessOutput();
-    ASSERT_TRUE (renderer.waitForProcessToFinish (300000));
-    ASSERT_EQ (renderer.getExitCode(), 0u) << output;
+    ASSERT_TRUE (test::runsSuccessfully (command, 300000));
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (wavFile), true));
+    const auto reader = test::openWavFile (wavFile);
     ASSERT_NE (reader, nullptr);
     ASSERT_TRUE (reader->usesFloatingPointData);
     ASSERT_EQ (reader->numChannels, 2u);

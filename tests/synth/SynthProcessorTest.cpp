@@ -585,3 +585,60 @@ TEST_F (SynthProcessor, blocksWithNotesStealingAndTheOutputStageDoNotAllocate)
     }
 }
 } // namespace tovrakolt
+
+namespace tovrakolt
+{
+namespace
+{
+// Each voice can also be rendered on its own through the framework's voice interface. Voice after
+// voice in order, that must add up to exactly what the synthesiser renders for all of them at once,
+// and a voice must free itself when its note has ended.
+TEST (TovraVoiceOnItsOwn, voicesRenderedOneByOneAddUpToTheWholeSynthesiserExactly)
+{
+    SynthSettings settings;
+    settings.o1_wave_a = WaveShape::Saw;
+    settings.o2_wave_b = WaveShape::Square;
+    settings.o2_morph = 0.5f;
+    settings.fm = 0.8f;
+    settings.spread = 0.7f;
+    settings.a_rel = 0.01f;
+
+    TovraSynthesiser together, oneByOne;
+    for (auto* synth : { &together, &oneByOne })
+    {
+        synth->setCurrentPlaybackSampleRate (sampleRate);
+        synth->getBank().prepare (static_cast<float> (sampleRate));
+        synth->getBank().setSettings (settings);
+        for (int note : { 48, 55, 60, 64, 67, 71, 74, 79, 84 }) // nine voices: both groups of lanes
+            synth->noteOn (1, note, 0.7f);
+    }
+
+    juce::AudioBuffer<float> expected (2, blockSize), actual (2, blockSize);
+    float loudest = 0.0f;
+    for (int block = 0; block < 4; ++block)
+    {
+        SCOPED_TRACE (block);
+        if (block == 2)
+            for (auto* synth : { &together, &oneByOne })
+                synth->allNotesOff (1, true);
+
+        expected.clear();
+        actual.clear();
+        juce::MidiBuffer none;
+        together.renderNextBlock (expected, none, 0, blockSize);
+        loudest = std::max (loudest, expected.getMagnitude (0, blockSize));
+        for (int i = 0; i < oneByOne.getNumVoices(); ++i)
+            oneByOne.getVoice (i)->renderNextBlock (actual, 0, blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+        for (int i = 0; i < together.getNumVoices(); ++i)
+            EXPECT_EQ (oneByOne.getVoice (i)->isVoiceActive(), together.getVoice (i)->isVoiceActive()) << "voice " << i;
+    }
+    EXPECT_GT (loudest, 0.1f);
+    for (int i = 0; i < oneByOne.getNumVoices(); ++i)
+        EXPECT_FALSE (oneByOne.getVoice (i)->isVoiceActive()) << "voice " << i << " did not free itself";
+}
+} // namespace
+} // namespace tovrakolt

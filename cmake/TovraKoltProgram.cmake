@@ -1,7 +1,8 @@
 # tovrakolt_add_program(NAME VERSION <x.y> DESCRIPTION <text> PLUGIN_CODE <4 chars> [IS_SYNTH]
 #                       ENGINE <library> FACTORY <source defining createPluginFilter>
 #                       FORMATS <Standalone|LV2|VST3>...
-#                       LV2_URI <uri> LV2_CLASS <lv2 class> VST3_CATEGORY <category>)
+#                       LV2_URI <uri> LV2_CLASS <lv2 class> VST3_CATEGORY <category>
+#                       GENERIC_NAME <text> KEYWORDS <text>)
 #
 # Defines one program in each of the given formats, all from the same engine library and factory:
 #   Standalone  bin/<NAME>                                   JUCE's standalone plug-in application
@@ -9,6 +10,11 @@
 #   VST3        vst3/<NAME>.vst3/Contents/x86_64-linux/<NAME>.so with Contents/Resources/moduleinfo.json
 # The LV2 URI, the VST3 class ID (from the maker and plug-in codes) and NAME are what hosts store in
 # their sessions: they must never change.
+#
+# Installation, one component per format, each relative to the prefix given to cmake --install:
+#   Standalone  component "programs": bin/<NAME>, share/applications/<NAME>.desktop and its icon
+#   LV2         component "lv2":      <NAME>.lv2/      (install with the LV2 folder as prefix)
+#   VST3        component "vst3":     <NAME>.vst3/     (install with the VST3 folder as prefix)
 
 set(TOVRAKOLT_MANUFACTURER_CODE Tvkt)
 set(TOVRAKOLT_PLUGIN_CLIENT "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client")
@@ -28,7 +34,8 @@ target_compile_options(tovrakolt_vst3_manifest_helper PRIVATE -w)
 
 function(tovrakolt_add_program name)
     cmake_parse_arguments(PROGRAM "IS_SYNTH"
-        "VERSION;DESCRIPTION;PLUGIN_CODE;ENGINE;FACTORY;LV2_URI;LV2_CLASS;VST3_CATEGORY" "FORMATS" ${ARGN})
+        "VERSION;DESCRIPTION;PLUGIN_CODE;ENGINE;FACTORY;LV2_URI;LV2_CLASS;VST3_CATEGORY;GENERIC_NAME;KEYWORDS"
+        "FORMATS" ${ARGN})
 
     string(REPLACE "." ";" version_parts "${PROGRAM_VERSION}")
     list(GET version_parts 0 version_major)
@@ -71,7 +78,8 @@ function(tovrakolt_add_program name)
 
     foreach(format IN LISTS PROGRAM_FORMATS)
         if(format STREQUAL "Standalone")
-            tovrakolt_add_standalone_format(${name} "${PROGRAM_FACTORY}")
+            tovrakolt_add_standalone_format(${name} "${PROGRAM_FACTORY}" "${PROGRAM_DESCRIPTION}"
+                "${PROGRAM_GENERIC_NAME}" "${PROGRAM_KEYWORDS}")
         elseif(format STREQUAL "LV2")
             tovrakolt_add_lv2_format(${name} "${PROGRAM_FACTORY}" "${PROGRAM_LV2_URI}" "${PROGRAM_LV2_CLASS}")
         elseif(format STREQUAL "VST3")
@@ -93,7 +101,7 @@ function(tovrakolt_format_build_switches target format)
     endforeach()
 endfunction()
 
-function(tovrakolt_add_standalone_format name factory)
+function(tovrakolt_add_standalone_format name factory description generic_name keywords)
     set(client "${TOVRAKOLT_PLUGIN_CLIENT}/juce_audio_plugin_client_Standalone.cpp")
     add_executable(${name} "${client}" ${factory})
     target_link_libraries(${name} PRIVATE ${name}_plugin_settings)
@@ -103,6 +111,20 @@ function(tovrakolt_add_standalone_format name factory)
     set_source_files_properties("${client}" TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS -w)
     tovrakolt_enable_warnings(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+
+    # An entry in the desktop's application menu, with the program's icon.
+    string(TOLOWER "${name}" icon)
+    set(DESKTOP_NAME "${name}")
+    set(DESKTOP_GENERIC_NAME "${generic_name}")
+    set(DESKTOP_COMMENT "${description}")
+    set(DESKTOP_EXEC "${name}")
+    set(DESKTOP_ICON "${icon}")
+    set(DESKTOP_KEYWORDS "${keywords}")
+    configure_file("${PROJECT_SOURCE_DIR}/app/desktop/program.desktop.in" "${PROJECT_BINARY_DIR}/desktop/${name}.desktop" @ONLY)
+    install(TARGETS ${name} RUNTIME DESTINATION bin COMPONENT programs)
+    install(FILES "${PROJECT_BINARY_DIR}/desktop/${name}.desktop" DESTINATION share/applications COMPONENT programs)
+    install(FILES "${PROJECT_SOURCE_DIR}/app/desktop/${name}.svg" DESTINATION share/icons/hicolor/scalable/apps
+            RENAME "${icon}.svg" COMPONENT programs)
 endfunction()
 
 # A plug-in shared object exports only its format's entry points: everything from the static
@@ -143,6 +165,7 @@ function(tovrakolt_add_lv2_format name factory uri lv2_class)
                 -P "${PROJECT_SOURCE_DIR}/cmake/FinishLv2Bundle.cmake"
         VERBATIM)
     add_dependencies(${name}_LV2 tovrakolt_lv2_manifest_helper)
+    install(DIRECTORY "${bundle}" DESTINATION . COMPONENT lv2 USE_SOURCE_PERMISSIONS)
 endfunction()
 
 function(tovrakolt_add_vst3_format name factory version)
@@ -158,4 +181,5 @@ function(tovrakolt_add_vst3_format name factory version)
                 -output "${bundle}/Contents/Resources/moduleinfo.json"
         VERBATIM)
     add_dependencies(${name}_VST3 tovrakolt_vst3_manifest_helper)
+    install(DIRECTORY "${bundle}" DESTINATION . COMPONENT vst3 USE_SOURCE_PERMISSIONS)
 endfunction()

@@ -1,8 +1,9 @@
 # tovrakolt_add_program(NAME VERSION <x.y> DESCRIPTION <text> PLUGIN_CODE <4 chars> [IS_SYNTH]
 #                       ENGINE <library> FACTORY <source defining createPluginFilter>)
 #
-# Defines one standalone program: JUCE's standalone plug-in application compiled with this program's
-# JucePlugin_* settings, its factory function and the library that provides its processor.
+# Defines one standalone program: JUCE's standalone entry point and our application (app/) compiled
+# with this program's JucePlugin_* settings, its factory function and the library that provides its
+# processor.
 function(tovrakolt_add_program name)
     cmake_parse_arguments(PROGRAM "IS_SYNTH" "VERSION;DESCRIPTION;PLUGIN_CODE;ENGINE;FACTORY" "" ${ARGN})
 
@@ -13,8 +14,9 @@ function(tovrakolt_add_program name)
 
     add_executable(${name}
         "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
+        "${PROJECT_SOURCE_DIR}/app/StandaloneMain.cpp"
         ${PROGRAM_FACTORY})
-    target_link_libraries(${name} PRIVATE ${PROGRAM_ENGINE} tovrakolt_juce)
+    target_link_libraries(${name} PRIVATE ${PROGRAM_ENGINE} tovrakolt_standalone tovrakolt_juce)
     # JUCE's entry point is compiled without warnings; the factory is ours.
     set_source_files_properties(
         "${TOVRAKOLT_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
@@ -47,6 +49,7 @@ function(tovrakolt_add_program name)
         JucePlugin_Build_Unity=0
         JucePlugin_Enable_IAA=0
         JucePlugin_Enable_ARA=0
-        JUCE_STANDALONE_APPLICATION=1)
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 endfunction()

@@ -12,7 +12,7 @@ packages=(
     fonts-dejavu-core
 )
 if [[ ${1:-} == --tests ]]; then
-    packages+=(xvfb xdotool imagemagick x11-utils)
+    packages+=(xvfb xdotool imagemagick x11-utils jackd2)
 fi
 
 missing=()

@@ -218,8 +218,9 @@ protected:
         EXPECT_LT (peakOf (jack.record (300ms)), silence) << "a note keeps sounding after its key was let go";
     }
 
-    DesktopSession session;
+    // The server outlives the program, which is ended first and leaves the server as a client should.
     JackSession jack;
+    DesktopSession session;
     pid_t pid = -1;
     std::string windowId;
 };

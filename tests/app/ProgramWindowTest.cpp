@@ -508,12 +508,12 @@ TEST_F (ProgramWindowTest, settingsWriteCutShortKeepsThePreviousSettings)
     ASSERT_TRUE (settingsFile (synthProgram).loadFileAsData (before));
     ASSERT_GT (before.getSize(), 2048u);
 
-    // Files may grow to 1 kB only: storing the settings on quitting is cut short, as on a full disk.
-    pid = session.launch ("prlimit", { "--fsize=1024", synthProgram.executable });
-    ASSERT_GT (pid, 0);
-    windowId = session.waitForWindow (synthProgram.name, 30s);
-    ASSERT_FALSE (windowId.empty()) << session.programLog (pid);
-    std::this_thread::sleep_for (1s);
+    start (synthProgram);
+    // From now on the program's files may grow to 1 kB only: storing the settings on quitting is cut
+    // short, as on a full disk. (Not from the start: libraries the program loads create their own
+    // shared files then, and would leave them broken for every other program.)
+    const auto limit = session.run ({ "prlimit", "--pid", std::to_string (pid), "--fsize=1024" });
+    ASSERT_TRUE (limit.finished && limit.exitCode == 0);
     const auto bounds = session.geometry (windowId);
     ASSERT_TRUE (bounds.has_value());
     ASSERT_TRUE (session.click (bounds->x + bounds->width - windowBorder - 16, bounds->y + windowBorder + titleBarHeight / 2));

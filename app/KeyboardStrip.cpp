@@ -122,7 +122,6 @@ KeyboardStrip::KeyboardStrip (juce::MidiKeyboardState& state)
         addAndMakeVisible (*label);
     }
 
-    setSize (804, height);
     showComputerKeyOctave();
 }
 

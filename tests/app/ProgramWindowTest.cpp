@@ -391,6 +391,25 @@ TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceI
 {
     start (synthProgram);
     const auto withStrip = windowHeight();
+
+    // At least four octaves in sight: five black keys each, counted along a row through them as
+    // dark runs of a black key's width (the strip's dark panel beside the keys is far wider).
+    const auto image = session.screenshot (windowId);
+    const auto row = image.height - windowBorder - KeyboardStrip::height + 15;
+    int blackKeys = 0, run = 0;
+    for (int x = 0; x <= image.width; ++x)
+    {
+        const auto p = image.at (x, row); // -1s past the right edge end the last run
+        if (p.r >= 0 && p.r < 80 && p.g < 80 && p.b < 80)
+        {
+            ++run;
+            continue;
+        }
+        blackKeys += (run >= 6 && run < 20) ? 1 : 0;
+        run = 0;
+    }
+    EXPECT_GE (blackKeys, 4 * 5);
+
     chooseFromOptionsMenu (OptionsEntry::showKeyboard);
     ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip - KeyboardStrip::height; }, 5s))
         << "the window is " << windowHeight() << " pixels high";

@@ -5,7 +5,7 @@
 #                       GENERIC_NAME <text> KEYWORDS <text>)
 #
 # Defines one program in each of the given formats, all from the same engine library and factory:
-#   Standalone  bin/<NAME>                                   JUCE's standalone plug-in application
+#   Standalone  bin/<NAME>                                   our application around JUCE's plug-in holder
 #   LV2         lv2/<NAME>.lv2/<NAME>.so and its .ttl files  written by JUCE's LV2 manifest helper
 #   VST3        vst3/<NAME>.vst3/Contents/x86_64-linux/<NAME>.so with Contents/Resources/moduleinfo.json
 # The LV2 URI, the VST3 class ID (from the maker and plug-in codes) and NAME are what hosts store in
@@ -102,12 +102,13 @@ function(tovrakolt_format_build_switches target format)
 endfunction()
 
 function(tovrakolt_add_standalone_format name factory description generic_name keywords)
+    # JUCE's entry point runs our application (app/), compiled with this program's settings.
     set(client "${TOVRAKOLT_PLUGIN_CLIENT}/juce_audio_plugin_client_Standalone.cpp")
-    add_executable(${name} "${client}" ${factory})
-    target_link_libraries(${name} PRIVATE ${name}_plugin_settings)
+    add_executable(${name} "${client}" "${PROJECT_SOURCE_DIR}/app/StandaloneMain.cpp" ${factory})
+    target_link_libraries(${name} PRIVATE ${name}_plugin_settings tovrakolt_standalone)
     tovrakolt_format_build_switches(${name} Standalone)
-    target_compile_definitions(${name} PRIVATE JUCE_STANDALONE_APPLICATION=1)
-    # JUCE's entry point is compiled without warnings; the factory is ours.
+    target_compile_definitions(${name} PRIVATE JUCE_STANDALONE_APPLICATION=1 JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    # JUCE's entry point is compiled without warnings; the rest is ours.
     set_source_files_properties("${client}" TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS -w)
     tovrakolt_enable_warnings(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")

@@ -13,7 +13,7 @@ namespace tovrakolt
 class TovraKoltAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numVoices = 16;
+    static constexpr int numVoices = VoiceBank::numLanes;
 
     TovraKoltAudioProcessor();
 

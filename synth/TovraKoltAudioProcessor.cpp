@@ -3,8 +3,11 @@
 #include "app/ParameterFactory.h"
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
+#include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
 #include "synth/TovraVoice.h"
+
+#include <cmath>
 
 namespace tovrakolt
 {
@@ -14,6 +17,27 @@ namespace
 int choiceIndex (float rawValue) noexcept
 {
     return static_cast<int> (rawValue);
+}
+
+// Far below one step of any control, and above the rounding of a value stored as text and read back.
+constexpr float sameValueTolerance = 1.0e-6f;
+
+// A factory sound's parameter values as the parameters would hold them once it is loaded; a
+// parameter the sound does not name keeps its default.
+std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.stateBlock, (int) sound.size);
+    std::vector<float> values;
+    for (auto* parameter : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto value = parameter->getDefaultValue();
+        if (xml != nullptr && ranged != nullptr)
+            if (auto* child = xml->getChildByAttribute ("id", ranged->getParameterID()); child != nullptr && child->hasAttribute ("value"))
+                value = ranged->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
+        values.push_back (value);
+    }
+    return values;
 }
 } // namespace
 
@@ -65,6 +89,9 @@ TovraKoltAudioProcessor::TovraKoltAudioProcessor()
         synthesiser.addVoice (voice);
     }
     synthesiser.addSound (new TovraSound());
+
+    for (int i = 0; i < numFactorySounds; ++i)
+        programValues.push_back (normalisedValuesOf (factorySounds[i], getParameters()));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltAudioProcessor::createParameterLayout()
@@ -77,38 +104,38 @@ juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltAudioProcessor::cre
     layout.add (makeChoiceParameter (ids::o1OctA, "OSC1 Oct A", octaves, 1));
     layout.add (makeChoiceParameter (ids::o1WaveB, "OSC1 Wave B", waves, 0));
     layout.add (makeChoiceParameter (ids::o1OctB, "OSC1 Oct B", octaves, 1));
-    layout.add (makeFloatParameter (ids::o1Morph, "OSC1 Morph", 0.0f, 1.0f, 1.0f, 0.35f));
-    layout.add (makeFloatParameter (ids::o1Detune, "OSC1 Detune", -100.0f, 100.0f, 1.0f, 20.0f));
+    layout.add (makeFloatParameter (ids::o1Morph, "OSC1 Morph", 0.0f, 1.0f, 1.0f, 0.35f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::o1Detune, "OSC1 Detune", -100.0f, 100.0f, 1.0f, 20.0f, ValueUnit::cents));
     layout.add (makeChoiceParameter (ids::o2WaveA, "OSC2 Wave A", waves, 0));
     layout.add (makeChoiceParameter (ids::o2OctA, "OSC2 Oct A", octaves, 2));
     layout.add (makeChoiceParameter (ids::o2WaveB, "OSC2 Wave B", waves, 0));
     layout.add (makeChoiceParameter (ids::o2OctB, "OSC2 Oct B", octaves, 2));
-    layout.add (makeFloatParameter (ids::o2Morph, "OSC2 Morph", 0.0f, 1.0f, 1.0f, 0.0f));
-    layout.add (makeFloatParameter (ids::o2Detune, "OSC2 Detune", -100.0f, 100.0f, 1.0f, 0.0f));
-    layout.add (makeFloatParameter (ids::oscMix, "OSC Mix", 0.0f, 1.0f, 1.0f, 0.375f));
-    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.6f));
-    layout.add (makeFloatParameter (ids::fm, "FM", 0.0f, 10.0f, 0.4f, 0.0f));
-    layout.add (makeFloatParameter (ids::spread, "Spread", 0.0f, 1.0f, 1.0f, 0.6f));
-    layout.add (makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 250.0f));
-    layout.add (makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 1.0f));
+    layout.add (makeFloatParameter (ids::o2Morph, "OSC2 Morph", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::o2Detune, "OSC2 Detune", -100.0f, 100.0f, 1.0f, 0.0f, ValueUnit::cents));
+    layout.add (makeFloatParameter (ids::oscMix, "OSC Mix", 0.0f, 1.0f, 1.0f, 0.375f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.6f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::fm, "FM", 0.0f, 10.0f, 0.4f, 0.0f, ValueUnit::number));
+    layout.add (makeFloatParameter (ids::spread, "Spread", 0.0f, 1.0f, 1.0f, 0.6f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 250.0f, ValueUnit::hertz));
+    layout.add (makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 1.0f, ValueUnit::percent));
     layout.add (makeChoiceParameter (ids::filterType, "Filter Type", filterTypeChoices(), 2));
-    layout.add (makeFloatParameter (ids::filterAttack, "F Attack", 0.001f, 10.0f, 0.4f, 0.01f));
-    layout.add (makeFloatParameter (ids::filterDecay, "F Decay", 0.001f, 10.0f, 0.4f, 0.4f));
-    layout.add (makeFloatParameter (ids::filterSustain, "F Sustain", 0.0f, 1.0f, 1.0f, 0.6f));
-    layout.add (makeFloatParameter (ids::filterRelease, "F Release", 0.001f, 10.0f, 0.4f, 0.6f));
-    layout.add (makeFloatParameter (ids::filterFade, "F Fade", 0.0f, 1.0f, 1.0f, 0.65f));
-    layout.add (makeFloatParameter (ids::filterDepth, "F Depth", -1.0f, 1.0f, 1.0f, 0.55f));
-    layout.add (makeFloatParameter (ids::ampVolume, "Amp Vol", 0.0f, 1.0f, 1.0f, 0.8f));
-    layout.add (makeFloatParameter (ids::ampVelocity, "Amp Vel", 0.0f, 1.0f, 1.0f, 0.4f));
-    layout.add (makeFloatParameter (ids::ampAttack, "A Attack", 0.001f, 10.0f, 0.4f, 0.005f));
-    layout.add (makeFloatParameter (ids::ampDecay, "A Decay", 0.001f, 10.0f, 0.4f, 0.25f));
-    layout.add (makeFloatParameter (ids::ampSustain, "A Sustain", 0.0f, 1.0f, 1.0f, 0.8f));
-    layout.add (makeFloatParameter (ids::ampRelease, "A Release", 0.001f, 10.0f, 0.4f, 0.5f));
-    layout.add (makeFloatParameter (ids::ampFade, "A Fade", 0.0f, 1.0f, 1.0f, 0.5f));
-    layout.add (makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.3f));
-    layout.add (makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 35.0f));
-    layout.add (makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.2f));
-    layout.add (makeFloatParameter (ids::glide, "Glide", 0.0f, 2.0f, 0.5f, 0.0f));
+    layout.add (makeFloatParameter (ids::filterAttack, "F Attack", 0.001f, 10.0f, 0.4f, 0.01f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::filterDecay, "F Decay", 0.001f, 10.0f, 0.4f, 0.4f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::filterSustain, "F Sustain", 0.0f, 1.0f, 1.0f, 0.6f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::filterRelease, "F Release", 0.001f, 10.0f, 0.4f, 0.6f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::filterFade, "F Fade", 0.0f, 1.0f, 1.0f, 0.65f, ValueUnit::fade));
+    layout.add (makeFloatParameter (ids::filterDepth, "F Depth", -1.0f, 1.0f, 1.0f, 0.55f, ValueUnit::signedPercent));
+    layout.add (makeFloatParameter (ids::ampVolume, "Amp Vol", 0.0f, 1.0f, 1.0f, 0.8f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::ampVelocity, "Amp Vel", 0.0f, 1.0f, 1.0f, 0.4f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::ampAttack, "A Attack", 0.001f, 10.0f, 0.4f, 0.005f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::ampDecay, "A Decay", 0.001f, 10.0f, 0.4f, 0.25f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::ampSustain, "A Sustain", 0.0f, 1.0f, 1.0f, 0.8f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::ampRelease, "A Release", 0.001f, 10.0f, 0.4f, 0.5f, ValueUnit::seconds));
+    layout.add (makeFloatParameter (ids::ampFade, "A Fade", 0.0f, 1.0f, 1.0f, 0.5f, ValueUnit::fade));
+    layout.add (makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.3f, ValueUnit::percent));
+    layout.add (makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 35.0f, ValueUnit::milliseconds));
+    layout.add (makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.2f, ValueUnit::hertz));
+    layout.add (makeFloatParameter (ids::glide, "Glide", 0.0f, 2.0f, 0.5f, 0.0f, ValueUnit::seconds));
     layout.add (makeChoiceParameter (ids::resonanceCurve, "Res Curve", resonanceCurveChoices(), 1));
 
     return layout;
@@ -166,7 +193,81 @@ void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes);
+    if (! readStateBlock (parameters, data, sizeInBytes))
+        return;
+
+    // A host that restores a session then compares the program it shows with getCurrentProgram and
+    // changes the program only when they differ, so the restored sound must name its own program.
+    const auto program = programOfCurrentSound();
+    if (program != currentProgram)
+    {
+        currentProgram = program;
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+}
+
+int TovraKoltAudioProcessor::getNumPrograms()
+{
+    return numFactorySounds;
+}
+
+int TovraKoltAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+void TovraKoltAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numFactorySounds))
+        return;
+
+    // Loaded even when it is the current program already: choosing it again discards any changes.
+    const auto& sound = factorySounds[index];
+    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
+    currentProgram = index;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+const juce::String TovraKoltAudioProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].name) : juce::String();
+}
+
+juce::String TovraKoltAudioProcessor::getProgramCategory (int index) const
+{
+    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].category) : juce::String();
+}
+
+bool TovraKoltAudioProcessor::isCurrentProgramModified() const
+{
+    return numParametersMatching (currentProgram) != getParameters().size();
+}
+
+int TovraKoltAudioProcessor::numParametersMatching (int program) const
+{
+    const auto& values = programValues[(size_t) program];
+    const auto& current = getParameters();
+    int matching = 0;
+    for (int i = 0; i < current.size(); ++i)
+        if (std::abs (current[i]->getValue() - values[(size_t) i]) <= sameValueTolerance)
+            ++matching;
+    return matching;
+}
+
+int TovraKoltAudioProcessor::programOfCurrentSound() const
+{
+    int best = currentProgram;
+    int bestMatching = numParametersMatching (currentProgram);
+    for (int i = 0; i < numFactorySounds; ++i)
+    {
+        const auto matching = numParametersMatching (i);
+        if (matching > bestMatching)
+        {
+            best = i;
+            bestMatching = matching;
+        }
+    }
+    return bestMatching * 2 > getParameters().size() ? best : currentProgram;
 }
 
 void TovraKoltAudioProcessor::copyParametersToVoices() noexcept

@@ -11,7 +11,6 @@ Knob::Knob (const juce::String& captionText, const juce::String& fullName, Style
 {
     slider.setSliderStyle (style.sliderStyle);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    slider.setPopupDisplayEnabled (true, false, nullptr);
     slider.setTitle (fullName.isNotEmpty() ? fullName : captionText);
     addAndMakeVisible (slider);
 }
@@ -24,6 +23,11 @@ void Knob::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto strip = style.sliderAboveCaption ? std::min (height, (float) captionStrip) : (float) captionStrip;
     drawKnobCaption (g, caption, { 0.0f, height - strip, width, strip }, style.captionFontHeight);
+}
+
+void Knob::parentHierarchyChanged()
+{
+    slider.setPopupDisplayEnabled (true, false, getTopLevelComponent());
 }
 
 void Knob::resized()

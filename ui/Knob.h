@@ -16,6 +16,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // The value bubble shown while dragging lives in the knob's window, not on the desktop.
+    void parentHierarchyChanged() override;
 
     // Public so that the editor can attach it to a parameter.
     NamedSlider slider;

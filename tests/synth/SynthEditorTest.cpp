@@ -422,5 +422,32 @@ TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_curr
     EXPECT_EQ (headers.size(), std::set<juce::String> (headers.begin(), headers.end()).size()) << "a category split in two";
     EXPECT_GE (headers.size(), 7u);
 }
+
+// Dragging a knob shows its value, in the parameter's words, until the mouse is released.
+TEST_F (SynthEditorTest, a_dragged_knob_shows_its_value_until_released)
+{
+    editor.setVisible (true);
+    auto& slider = knobSlider (controls[16]); // f_cut
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&] (juce::Point<float> at, juce::Point<float> downAt, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &slider, &slider, now, downAt, now, 1, dragged);
+    };
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    const auto start = centre.translated (-20.0f, 10.0f);
+
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+    slider.mouseDown (event (start, start, false));
+    slider.mouseDrag (event (centre.translated (20.0f, -15.0f), start, true));
+    auto* bubble = slider.getCurrentPopupDisplay();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &editor);
+    EXPECT_TRUE (bubble->isVisible());
+
+    slider.mouseUp (event (centre.translated (20.0f, -15.0f), start, true));
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+}
 } // namespace
 } // namespace tovrakolt::test

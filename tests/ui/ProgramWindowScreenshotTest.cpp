@@ -2,6 +2,7 @@
 // as a PNG next to the other build outputs for people to look at, and the editor found in it must
 // show its header, header rule, panel and gutters where they belong, and draw its texts as the same
 // editor does when rendered in this process.
+#include "app/KeyboardStrip.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
@@ -46,6 +47,7 @@ struct ProgramWindow
     std::string name; // window title and the PNG's name
     std::string executable;
     int editorWidth, editorHeight;
+    int belowEditor; // the synthesizer's keyboard strip
     std::vector<PixelProbe> probes; // in editor coordinates
     // A freshly started program shows the defaults, so these areas must look as a new processor's
     // editor rendered here: texts that a control could cover are seen in the window too.
@@ -61,7 +63,7 @@ void PrintTo (const ProgramWindow& window, std::ostream* out)
 // The probes beside the gutters lie in cells that hold no control, so only the editor's own
 // painting shows there; a one-pixel shift of the editor in the window moves a gutter edge off them.
 const ProgramWindow synthWindow {
-    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 586,
+    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 586, KeyboardStrip::height,
     {
         { "header, top left", 3, 3, header },
         { "header, right of the description", 600, 16, header },
@@ -89,7 +91,7 @@ const ProgramWindow synthWindow {
 };
 
 const ProgramWindow effectWindow {
-    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1116, 224,
+    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1116, 224, 0,
     {
         { "header, top left", 3, 3, header },
         { "header, right of the description", 1100, 16, header },
@@ -205,10 +207,11 @@ TEST_P (ProgramWindowScreenshot, showsTheEditorWithHeaderPanelAndGuttersInPlace)
     ASSERT_TRUE (origin.has_value()) << "no editor header " << program.editorWidth << " pixels wide in "
                                      << png.getFullPathName() << "\n" << session.programLog (pid);
 
-    // The editor fills the window below its title bar (and the effect's notification bar), inside the border.
+    // The editor fills the window below its title bar (and the effect's notification bar) and
+    // above the synthesizer's keyboard strip, inside the border.
     EXPECT_EQ (origin->x, windowBorder);
     EXPECT_EQ (origin->x + program.editorWidth, screenshot.width - windowBorder);
-    EXPECT_EQ (origin->y + program.editorHeight, screenshot.height - windowBorder);
+    EXPECT_EQ (origin->y + program.editorHeight + program.belowEditor, screenshot.height - windowBorder);
 
     const juce::Rectangle<int> editorArea { origin->x, origin->y, program.editorWidth, program.editorHeight };
     ASSERT_TRUE (juce::Rectangle<int> (screenshot.width, screenshot.height).contains (editorArea));

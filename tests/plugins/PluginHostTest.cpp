@@ -681,8 +681,10 @@ TEST_P (SynthPluginBank, aRestoredSessionIsNotOverwrittenByItsProgram)
     settle (*reopened);
     EXPECT_EQ (ownBlockOf (*reopened), saved);
     if (GetParam().format == Format::vst3)
+    {
         EXPECT_EQ (reopened->getProgramName (reopened->getCurrentProgram()), juce::String (factorySounds[chosen].name))
             << "the host shows the program the sound came from";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats, SynthPluginBank,

@@ -213,13 +213,20 @@ juce::String parameterIdOf (const juce::AudioProcessorParameter& parameter)
     return {};
 }
 
-// The plug-in's own parameters as the host lists them: without the bypass switch the wrapper adds
-// and without the hidden controller parameters VST3 uses to deliver MIDI controllers.
+// The program selector the VST3 wrapper adds for a processor with programs: the synthesizer's bank.
+bool isProgramSelector (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getName (100) == "Program" && parameter.isDiscrete();
+}
+
+// The plug-in's own parameters as the host lists them: without the bypass switch and the program
+// selector the wrapper adds, and without the hidden controller parameters VST3 uses to deliver MIDI
+// controllers.
 std::vector<juce::AudioProcessorParameter*> ownParametersOf (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> result;
     for (auto* parameter : instance.getParameters())
-        if (parameter != instance.getBypassParameter() && parameter->isAutomatable())
+        if (parameter != instance.getBypassParameter() && ! isProgramSelector (*parameter) && parameter->isAutomatable())
             result.push_back (parameter);
     return result;
 }
@@ -233,6 +240,20 @@ TEST_P (PluginHostTest, offersABypassSwitchAndNoOtherVisibleParameterOfItsOwn)
     ASSERT_NE (instance->getBypassParameter(), nullptr);
     EXPECT_EQ (instance->getBypassParameter()->getName (100), "Bypass");
     EXPECT_EQ (ownParametersOf (*instance).size(), (size_t) own->getParameters().size());
+
+    // VST3 hosts choose the synthesizer's programs through a selector with a step per sound; LV2
+    // hosts list them as presets instead, and the effect has none.
+    const auto selectors = std::count_if (instance->getParameters().begin(), instance->getParameters().end(),
+                                          [] (auto* parameter) { return isProgramSelector (*parameter); });
+    const bool hasSelector = isSynth (GetParam()) && GetParam().format == Format::vst3;
+    EXPECT_EQ (selectors, hasSelector ? 1 : 0);
+    for (auto* parameter : instance->getParameters())
+    {
+        if (isProgramSelector (*parameter))
+        {
+            EXPECT_EQ (parameter->getNumSteps(), own->getNumPrograms());
+        }
+    }
 }
 
 // Each parameter the host sees is found by moving it and reading which value of the state changes.

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace tovrakolt
 {
 // The synthesizer's engine: 16 voices rendered from MIDI, then a stereo chorus and a mid/side
@@ -36,11 +38,18 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
+
+    // The menu category of a program; empty for the first one, "Init".
+    juce::String getProgramCategory (int index) const;
+
+    // Whether any parameter has moved away from the current program's sound.
+    bool isCurrentProgramModified() const;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -50,9 +59,18 @@ public:
     StereoChorus chorus;
 
 private:
+    // The program a restored state most likely came from: the one whose sound it is, or else the one
+    // it shares most parameter values with, if that is more than half of them; otherwise the current one.
+    int programOfCurrentSound() const;
+    int numParametersMatching (int program) const;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
 
     SynthSettingsReader settingsReader;
+
+    // Each program's parameter values, normalised and in the processor's parameter order.
+    std::vector<std::vector<float>> programValues;
+    // Written and read on the message thread, where hosts change programs and restore state.
+    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };

@@ -1,5 +1,6 @@
 #include "dsp/StereoChorus.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovrakolt
@@ -13,7 +14,15 @@ void StereoChorus::prepare (double newSampleRate)
     const auto length = static_cast<std::size_t> (8 + static_cast<int> (newSampleRate * static_cast<double> (0.12f)));
 
     for (auto& line : lines)
-        line.assign (length, 0.0f);
+        line.resize (length);
+
+    reset();
+}
+
+void StereoChorus::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
     phase = 0.0f;
@@ -51,6 +60,7 @@ void StereoChorus::process (float* left, float* right, int numSamples, int numCh
         return (1.0f - frac) * line[static_cast<std::size_t> (a)] + frac * line[static_cast<std::size_t> (b)];
     };
 
+    bool allFinite = true;
     for (int i = 0; i < numSamples; ++i)
     {
         const float sweepLeft = std::sin (phase * 6.2831855f);
@@ -71,6 +81,19 @@ void StereoChorus::process (float* left, float* right, int numSamples, int numCh
         right[i] = (1.0f - wet) * right[i] + tapRight * wet;
 
         writeIndex = (writeIndex + 1) % length;
+        allFinite = allFinite && std::isfinite (left[i]) && std::isfinite (right[i]);
+    }
+
+    // A NaN or infinity in a line would spoil the output for as long as the longest delay: the chorus
+    // starts again from silence instead, and the spoiled samples become silence.
+    if (! allFinite)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
+            right[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+        }
+        reset();
     }
 }
 } // namespace tovrakolt

@@ -81,6 +81,18 @@ private:
         return x == y;
     }
 
+    // The coefficients depend only on the cutoff, resonance, curve and rate, and all but the cutoff
+    // hold for a call: an unchanged cutoff keeps the coefficients update() gave.
+    template <typename Core>
+    static void updateForCutoff (Core& core, float cutoff, float resonance, bool first, float& lastCutoff) noexcept
+    {
+        if (first || ! sameBits (cutoff, lastCutoff))
+        {
+            core.update (cutoff, resonance);
+            lastCutoff = cutoff;
+        }
+    }
+
     static Lanes driven (const float* left, const float* right, int i, Lanes preGain, Lanes inverseMakeUp) noexcept
     {
         return fastTanh (stereoLanes (left[i], right[i]) * preGain) * inverseMakeUp;
@@ -106,14 +118,7 @@ private:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            // The coefficients depend only on the cutoff, resonance, curve and rate, and all but the
-            // cutoff hold for the call: an unchanged cutoff keeps the coefficients update() gave.
-            const float cutoff = cutoffAt (i);
-            if (i == 0 || ! sameBits (cutoff, lastCutoff))
-            {
-                ladderCore.update (cutoff, settings.resonance);
-                lastCutoff = cutoff;
-            }
+            updateForCutoff (ladderCore, cutoffAt (i), settings.resonance, i == 0, lastCutoff);
             const Lanes g = broadcast (ladderCore.g);
             const Lanes x = driven (left, right, i, preGain, inverseMakeUp);
 
@@ -165,12 +170,7 @@ private:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const float cutoff = cutoffAt (i);
-            if (i == 0 || ! sameBits (cutoff, lastCutoff))
-            {
-                svfCore.update (cutoff, settings.resonance);
-                lastCutoff = cutoff;
-            }
+            updateForCutoff (svfCore, cutoffAt (i), settings.resonance, i == 0, lastCutoff);
             const Lanes a1 = broadcast (svfCore.a1), a2 = broadcast (svfCore.a2), a3 = broadcast (svfCore.a3);
             const Lanes x = driven (left, right, i, preGain, inverseMakeUp);
 

@@ -15,6 +15,10 @@ if [[ ${1:-} == --tests ]]; then
     packages+=(xvfb xdotool imagemagick x11-utils
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
 fi
+# The side-by-side LV2 measurement (scripts/lv2-compare.sh): the host's library and the Debian peers.
+if [[ ${1:-} == --lv2-bench ]]; then
+    packages+=(liblilv-dev lv2-dev calf-plugins)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -47,7 +47,6 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    const EffectChain& getChain() const noexcept { return chain; }
     const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
 

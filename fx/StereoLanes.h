@@ -16,12 +16,6 @@ inline Lanes broadcast (float x) noexcept { return Lanes { x, x, x, x }; }
 
 inline Lanes stereoLanes (float left, float right) noexcept { return Lanes { left, right, 0.0f, 0.0f }; }
 
-// The shared saturator, per lane, with the scalar fastTanh's order of operations.
-inline Lanes fastTanh (Lanes x) noexcept
-{
-    return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
-}
-
 // All bits set in the lanes that hold a finite number: x - x is 0 there and NaN for NaN and infinity.
 inline LaneMask finiteLanes (Lanes x) noexcept
 {

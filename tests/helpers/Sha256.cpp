@@ -15,14 +15,14 @@ constexpr std::uint32_t roundConstants[64] = {
     0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
     0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2
 };
 
-constexpr std::uint32_t rotateRight (std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+std::uint32_t rotateRight (std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 } // namespace
 
 Sha256::Sha256()
-    : hash { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 }
+    : state { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 }
 {
 }
 
@@ -32,36 +32,37 @@ void Sha256::add (const void* data, std::size_t numBytes)
     totalBytes += numBytes;
     while (numBytes > 0)
     {
-        const auto taken = std::min (numBytes, pending.size() - pendingBytes);
-        std::memcpy (pending.data() + pendingBytes, bytes, taken);
-        pendingBytes += taken;
-        bytes += taken;
-        numBytes -= taken;
-        if (pendingBytes == pending.size())
+        const std::size_t take = std::min (numBytes, sizeof (pending) - numPending);
+        std::memcpy (pending + numPending, bytes, take);
+        numPending += take;
+        bytes += take;
+        numBytes -= take;
+        if (numPending == sizeof (pending))
         {
-            compressBlock (pending.data());
-            pendingBytes = 0;
+            compressBlock (pending);
+            numPending = 0;
         }
     }
 }
 
 std::string Sha256::finishHex()
 {
-    const std::uint64_t totalBits = totalBytes * 8u;
+    const std::uint64_t totalBits = totalBytes * 8;
     const std::uint8_t one = 0x80, zero = 0;
     add (&one, 1);
-    while (pendingBytes != 56)
+    while (numPending != 56)
         add (&zero, 1);
-    std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = static_cast<std::uint8_t> (totalBits >> (56 - 8 * i));
-    add (length, sizeof (length));
+    for (int shift = 56; shift >= 0; shift -= 8)
+    {
+        const auto byte = static_cast<std::uint8_t> (totalBits >> shift);
+        add (&byte, 1);
+    }
 
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    for (const auto word : hash)
+    for (std::uint32_t word : state)
         for (int shift = 28; shift >= 0; shift -= 4)
-            hex += digits[(word >> shift) & 0xfu];
+            hex += digits[(word >> shift) & 0xf];
     return hex;
 }
 
@@ -70,23 +71,22 @@ void Sha256::compressBlock (const std::uint8_t* block)
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = (std::uint32_t { block[4 * i] } << 24) | (std::uint32_t { block[4 * i + 1] } << 16)
-               | (std::uint32_t { block[4 * i + 2] } << 8) | std::uint32_t { block[4 * i + 3] };
+             | (std::uint32_t { block[4 * i + 2] } << 8) | std::uint32_t { block[4 * i + 3] };
     for (int i = 16; i < 64; ++i)
     {
-        const auto s0 = rotateRight (w[i - 15], 7) ^ rotateRight (w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const auto s1 = rotateRight (w[i - 2], 17) ^ rotateRight (w[i - 2], 19) ^ (w[i - 2] >> 10);
+        const std::uint32_t s0 = rotateRight (w[i - 15], 7) ^ rotateRight (w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = rotateRight (w[i - 2], 17) ^ rotateRight (w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
 
-    auto [a, b, c, d, e, f, g, h] = hash;
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i)
     {
-        const auto sum1 = rotateRight (e, 6) ^ rotateRight (e, 11) ^ rotateRight (e, 25);
-        const auto choice = (e & f) ^ (~e & g);
-        const auto t1 = h + sum1 + choice + roundConstants[i] + w[i];
-        const auto sum0 = rotateRight (a, 2) ^ rotateRight (a, 13) ^ rotateRight (a, 22);
-        const auto majority = (a & b) ^ (a & c) ^ (b & c);
-        const auto t2 = sum0 + majority;
+        const std::uint32_t t1 = h + (rotateRight (e, 6) ^ rotateRight (e, 11) ^ rotateRight (e, 25))
+                               + ((e & f) ^ (~e & g)) + roundConstants[i] + w[i];
+        const std::uint32_t t2 = (rotateRight (a, 2) ^ rotateRight (a, 13) ^ rotateRight (a, 22))
+                               + ((a & b) ^ (a & c) ^ (b & c));
         h = g;
         g = f;
         f = e;
@@ -96,8 +96,7 @@ void Sha256::compressBlock (const std::uint8_t* block)
         b = a;
         a = t1 + t2;
     }
-    const std::uint32_t next[8] = { a, b, c, d, e, f, g, h };
-    for (int i = 0; i < 8; ++i)
-        hash[static_cast<std::size_t> (i)] += next[i];
+    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
 }
 } // namespace tovrakolt::test

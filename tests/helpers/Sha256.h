@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// SHA-256, for fingerprints of rendered audio that a test compares bit for bit.
+// SHA-256 (FIPS 180-4) for fingerprints of rendered audio; the JUCE modules the project builds do not
+// include one.
 namespace tovrakolt::test
 {
 class Sha256
@@ -15,15 +15,15 @@ public:
 
     void add (const void* data, std::size_t numBytes);
 
-    // Lower-case hex digest of everything added; the object is spent afterwards.
+    // The digest as 64 lower-case hex digits. Ends the hashing; add nothing afterwards.
     std::string finishHex();
 
 private:
     void compressBlock (const std::uint8_t* block);
 
-    std::array<std::uint32_t, 8> hash;
-    std::array<std::uint8_t, 64> pending {};
-    std::size_t pendingBytes = 0;
+    std::uint32_t state[8];
+    std::uint8_t pending[64];
+    std::size_t numPending = 0;
     std::uint64_t totalBytes = 0;
 };
 } // namespace tovrakolt::test

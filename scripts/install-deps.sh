@@ -18,6 +18,10 @@ elif [[ ${1:-} == --lv2-bench ]]; then
     # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.
     packages+=(liblilv-dev lv2-dev synthv1-lv2)
 fi
+# The side-by-side LV2 measurement (scripts/lv2-compare.sh): the host's library and the Debian peers.
+if [[ ${1:-} == --lv2-bench ]]; then
+    packages+=(liblilv-dev lv2-dev calf-plugins)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,13 +11,35 @@ endif()
 # Audio results must not depend on whether the compiler fuses multiplies and adds.
 add_compile_options(-ffp-contract=off)
 
+# A sanitized build instruments everything, JUCE included, so that the sanitizer sees every access
+# (ThreadSanitizer reports false races on uninstrumented code).
+set(TOVRAKOLT_SANITIZE "" CACHE STRING "Sanitizers for every target, for example address,undefined or thread")
+if(TOVRAKOLT_SANITIZE)
+    add_compile_options(-fsanitize=${TOVRAKOLT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${TOVRAKOLT_SANITIZE})
+endif()
+
 find_program(TOVRAKOLT_CCACHE ccache)
 if(TOVRAKOLT_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER "${TOVRAKOLT_CCACHE}")
     set(CMAKE_CXX_COMPILER_LAUNCHER "${TOVRAKOLT_CCACHE}")
 endif()
 
-# Warnings for the project's own code (JUCE's sources are compiled without them).
+option(TOVRAKOLT_WARNINGS_AS_ERRORS "Fail the build on any warning in the project's own code" OFF)
+
+# Warnings for the project's own code (JUCE's sources are compiled without them), in one place.
+add_library(tovrakolt_warnings INTERFACE)
+target_compile_options(tovrakolt_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${TOVRAKOLT_WARNINGS_AS_ERRORS}>:-Werror>)
+
+# Every project target gets its warnings through this function. Header-only libraries pass them on
+# to whatever compiles their headers.
 function(tovrakolt_enable_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${target} INTERFACE tovrakolt_warnings)
+    else()
+        target_link_libraries(${target} PRIVATE tovrakolt_warnings)
+    endif()
 endfunction()

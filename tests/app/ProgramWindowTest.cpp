@@ -260,7 +260,7 @@ TEST_P (EveryProgramWindowTest, stateStoredInSettingsIsAppliedAtStartUp)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, EveryProgramWindowTest, ::testing::Values (synthProgram, effectProgram),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& instance) { return instance.param.name; });
 
 TEST_F (ProgramWindowTest, resetToDefaultStateBringsEveryParameterBackToDefault)
 {

@@ -88,6 +88,6 @@ TEST_P (SynthMatchesModel, renderedSamplesAreBitIdentical)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, SynthMatchesModel, ::testing::ValuesIn (test::modelScenarios()),
-                          [] (const ::testing::TestParamInfo<Scenario>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<Scenario>& instance) { return std::string (instance.param.name); });
 } // namespace
 } // namespace tovrakolt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/StereoChorus.h"
+#include "synth/TovraSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,7 +47,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState parameters;
-    juce::Synthesiser synthesiser;
+    TovraSynthesiser synthesiser { numVoices };
     StereoChorus chorus;
 
 private:

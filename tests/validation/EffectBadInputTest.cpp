@@ -29,6 +29,8 @@ struct EffectSettings
     int randomSeed = 0; // non-zero: every parameter at a random value first
 };
 
+void PrintTo (const EffectSettings& settings, std::ostream* out) { *out << settings.name; }
+
 std::vector<EffectSettings> ringingSettings()
 {
     std::vector<EffectSettings> list { { "defaults", {} } };
@@ -86,6 +88,8 @@ struct NonFiniteInput
     float value;
     bool wholeBlock; // false: a single sample of the left channel
 };
+
+void PrintTo (const NonFiniteInput& input, std::ostream* out) { *out << input.name; }
 
 const NonFiniteInput nonFiniteInputs[] = {
     { "oneNaN", std::numeric_limits<float>::quiet_NaN(), false },
@@ -150,6 +154,8 @@ struct HugeInput
     const char* name;
     float (*sample) (juce::Random&, int index);
 };
+
+void PrintTo (const HugeInput& input, std::ostream* out) { *out << input.name; }
 
 const HugeInput hugeInputs[] = {
     { "noise", [] (juce::Random& random, int) { return (random.nextFloat() * 2.0f - 1.0f) * 1.0e6f; } },

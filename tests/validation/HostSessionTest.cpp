@@ -19,6 +19,11 @@ struct SessionCase
     int blockSize;
 };
 
+void PrintTo (const SessionCase& c, std::ostream* out)
+{
+    *out << c.program->name << " at " << c.sampleRate << " Hz, blocks of " << c.blockSize;
+}
+
 std::vector<SessionCase> everyRateAndBlockSize()
 {
     std::vector<SessionCase> cases;

@@ -27,6 +27,8 @@ struct ProgramUnderTest
     juce::AudioProcessorValueTreeState& (*parameterTree) (juce::AudioProcessor&);
 };
 
+inline void PrintTo (const ProgramUnderTest* program, std::ostream* out) { *out << program->name; }
+
 const ProgramUnderTest& synthProgram();
 const ProgramUnderTest& effectProgram();
 std::vector<const ProgramUnderTest*> bothPrograms();

@@ -31,19 +31,27 @@ struct AuditCase
 
 void PrintTo (const AuditCase& c, std::ostream* out) { *out << c.name; }
 
+// Kept in volatile places so that the compiler cannot drop an allocation paired with its release.
 std::vector<float> sink;
+void* volatile keptMemory = nullptr;
+int* volatile keptInt = nullptr;
+float* volatile keptFloats = nullptr;
 
 const AuditCase auditCases[] = {
-    { "operator new", [] { delete new int (3); }, &RealTimeViolations::allocations, false },
-    { "operator delete", [] { delete new int (3); }, &RealTimeViolations::deallocations, false },
-    { "array new", [] { delete[] new float[64]; }, &RealTimeViolations::allocations, false },
+    { "operator new", [] { keptInt = new int (3); delete keptInt; }, &RealTimeViolations::allocations, false },
+    { "operator delete", [] { keptInt = new int (3); delete keptInt; }, &RealTimeViolations::deallocations, false },
+    { "array new", [] { keptFloats = new float[64]; delete[] keptFloats; }, &RealTimeViolations::allocations, false },
     { "aligned new",
-      [] { ::operator delete (::operator new (256, std::align_val_t { 64 }), std::align_val_t { 64 }); },
+      []
+      {
+          keptMemory = ::operator new (256, std::align_val_t { 64 });
+          ::operator delete (keptMemory, std::align_val_t { 64 });
+      },
       &RealTimeViolations::allocations, false },
-    { "malloc", [] { std::free (std::malloc (32)); }, &RealTimeViolations::allocations, false },
-    { "free", [] { std::free (std::malloc (32)); }, &RealTimeViolations::deallocations, false },
-    { "calloc", [] { std::free (std::calloc (8, 4)); }, &RealTimeViolations::allocations, false },
-    { "realloc", [] { std::free (std::realloc (nullptr, 16)); }, &RealTimeViolations::allocations, false },
+    { "malloc", [] { keptMemory = std::malloc (32); std::free (keptMemory); }, &RealTimeViolations::allocations, false },
+    { "free", [] { keptMemory = std::malloc (32); std::free (keptMemory); }, &RealTimeViolations::deallocations, false },
+    { "calloc", [] { keptMemory = std::calloc (8, 4); std::free (keptMemory); }, &RealTimeViolations::allocations, false },
+    { "realloc", [] { keptMemory = std::realloc (nullptr, 16); std::free (keptMemory); }, &RealTimeViolations::allocations, false },
     { "vector growth", [] { sink.reserve (sink.capacity() + 1000); }, &RealTimeViolations::allocations, false },
     { "juce::String", [] { juce::String text ("a longer text than fits inline"); text << 42; },
       &RealTimeViolations::allocations, false },
@@ -144,7 +152,10 @@ TEST (RealTimeAudit, countsOnlyTheAuditedThread)
                            while (step.load() != 1)
                                std::this_thread::yield();
                            for (int i = 0; i < 100; ++i)
-                               delete new int (i);
+                           {
+                               keptInt = new int (i);
+                               delete keptInt;
+                           }
                            step.store (2);
                        });
 

@@ -204,13 +204,6 @@ std::map<juce::String, juce::String> parameterValuesIn (const juce::MemoryBlock&
     return values;
 }
 
-juce::String parameterIdOf (const juce::AudioProcessorParameter& parameter)
-{
-    if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
-        return withId->getParameterID();
-    return {};
-}
-
 // The plug-in's own parameters as the host lists them: without the bypass switch the wrapper adds
 // and without the hidden controller parameters VST3 uses to deliver MIDI controllers.
 std::vector<juce::AudioProcessorParameter*> ownParametersOf (juce::AudioPluginInstance& instance)
@@ -284,7 +277,9 @@ TEST_P (PluginHostTest, everyParameterDrivesItsOwnIdWithTheProgramsNameRangeAndD
         EXPECT_EQ (hosted->getName (100), mine->getName (100)) << id;
         EXPECT_EQ (hosted->isDiscrete(), mine->isDiscrete()) << id;
         if (mine->isDiscrete())
+        {
             EXPECT_EQ (hosted->getNumSteps(), mine->getNumSteps()) << id;
+        }
 
         const auto& range = mine->getNormalisableRange();
         if (format == Format::vst3)
@@ -312,7 +307,9 @@ TEST_P (PluginHostTest, everyParameterDrivesItsOwnIdWithTheProgramsNameRangeAndD
 
     // VST3 hosts show the parameters in the program's order; LV2 hosts order them as they like.
     if (format == Format::vst3)
+    {
         EXPECT_EQ (hostOrder, ownOrder);
+    }
     std::sort (hostOrder.begin(), hostOrder.end());
     std::sort (ownOrder.begin(), ownOrder.end());
     EXPECT_EQ (hostOrder, ownOrder);

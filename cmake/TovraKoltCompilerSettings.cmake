@@ -11,11 +11,20 @@ endif()
 # Audio results must not depend on whether the compiler fuses multiplies and adds.
 add_compile_options(-ffp-contract=off)
 
-# A sanitized build instruments everything, JUCE included, so that the sanitizer sees every access
-# (ThreadSanitizer reports false races on uninstrumented code).
-set(TOVRAKOLT_SANITIZE "" CACHE STRING "Sanitizers for every target, for example address,undefined or thread")
+# Sanitizers for the project's own code, and for the JUCE modules too when asked: ThreadSanitizer
+# needs every access instrumented (it reports false races otherwise); AddressSanitizer and
+# UndefinedBehaviorSanitizer work with JUCE compiled as in the main build, whose objects ccache then
+# already holds.
+set(TOVRAKOLT_SANITIZE "" CACHE STRING "Sanitizers for the project's code, for example address,undefined or thread")
+option(TOVRAKOLT_SANITIZE_JUCE "Instrument the JUCE modules with the same sanitizers" OFF)
+add_library(tovrakolt_sanitizers INTERFACE)
 if(TOVRAKOLT_SANITIZE)
-    add_compile_options(-fsanitize=${TOVRAKOLT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(sanitizer_options -fsanitize=${TOVRAKOLT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(TOVRAKOLT_SANITIZE_JUCE)
+        add_compile_options(${sanitizer_options})
+    else()
+        target_compile_options(tovrakolt_sanitizers INTERFACE ${sanitizer_options})
+    endif()
     add_link_options(-fsanitize=${TOVRAKOLT_SANITIZE})
 endif()
 
@@ -33,13 +42,13 @@ target_compile_options(tovrakolt_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon
     -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
     $<$<BOOL:${TOVRAKOLT_WARNINGS_AS_ERRORS}>:-Werror>)
 
-# Every project target gets its warnings through this function. Header-only libraries pass them on
-# to whatever compiles their headers.
+# Every project target gets its warnings (and its sanitizers) through this function. Header-only
+# libraries pass them on to whatever compiles their headers.
 function(tovrakolt_enable_warnings target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
-        target_link_libraries(${target} INTERFACE tovrakolt_warnings)
+        target_link_libraries(${target} INTERFACE tovrakolt_warnings tovrakolt_sanitizers)
     else()
-        target_link_libraries(${target} PRIVATE tovrakolt_warnings)
+        target_link_libraries(${target} PRIVATE tovrakolt_warnings tovrakolt_sanitizers)
     endif()
 endfunction()

@@ -14,7 +14,9 @@
 #endif
 
 #if TOVRAKOLT_SANITIZER_OWNS_THE_HEAP
- #include <sanitizer/allocator_interface.h>
+// In every sanitizer runtime, but declared only in clang's headers, not in gcc's.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                          void (*onFree) (const volatile void*));
 #else
  #include <cstdarg>
  #include <cstdio>

@@ -86,13 +86,6 @@ private:
     std::thread thread;
 };
 
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock randomState (const ProgramUnderTest& program, int seed)
 {
     const auto processor = program.create();

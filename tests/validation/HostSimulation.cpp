@@ -71,6 +71,13 @@ void apply (const Automation& automation, juce::AudioProcessor& processor)
         parameters[index]->setValueNotifyingHost (value);
 }
 
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 void randomizeEveryParameter (juce::AudioProcessor& processor, juce::Random& random)
 {
     for (auto* parameter : processor.getParameters())

@@ -38,6 +38,8 @@ using Automation = std::vector<std::pair<int, float>>;
 
 void apply (const Automation& automation, juce::AudioProcessor& processor);
 
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
+
 // Sets every parameter to a random normalised value (each end of the range one time in ten).
 void randomizeEveryParameter (juce::AudioProcessor& processor, juce::Random& random);
 

@@ -11,13 +11,6 @@ namespace tovrakolt::test
 {
 namespace
 {
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 // The XML text of a state block (after its 8-byte header), for failure messages.
 std::string xmlTextOf (const juce::MemoryBlock& block)
 {

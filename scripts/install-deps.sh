@@ -16,6 +16,9 @@ if [[ ${1:-} == --tests ]]; then
     packages+=(libasan8 libubsan1 libtsan2
                xvfb xdotool imagemagick x11-utils
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
+elif [[ ${1:-} == --lv2-bench ]]; then
+    # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.
+    packages+=(liblilv-dev lv2-dev synthv1-lv2)
 fi
 
 missing=()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "dsp/StereoChorus.h"
-#include "synth/TovraSynthesiser.h"
+#include "synth/SynthParameters.h"
+#include "synth/TovraVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <atomic>
 
 namespace tovrakolt
 {
@@ -14,7 +13,7 @@ namespace tovrakolt
 class TovraKoltAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numVoices = 16;
+    static constexpr int numVoices = VoiceBank::numLanes;
 
     TovraKoltAudioProcessor();
 
@@ -47,55 +46,13 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState parameters;
-    TovraSynthesiser synthesiser { numVoices };
+    TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 
 private:
-    void copyParametersToVoices() noexcept;
-    void applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
 
-    // The parameters' raw values, looked up once so that a block costs one atomic load per read.
-    struct RawValues
-    {
-        std::atomic<float>* o1WaveA;
-        std::atomic<float>* o1WaveB;
-        std::atomic<float>* o2WaveA;
-        std::atomic<float>* o2WaveB;
-        std::atomic<float>* o1OctA;
-        std::atomic<float>* o1OctB;
-        std::atomic<float>* o2OctA;
-        std::atomic<float>* o2OctB;
-        std::atomic<float>* o1Morph;
-        std::atomic<float>* o2Morph;
-        std::atomic<float>* o1Detune;
-        std::atomic<float>* o2Detune;
-        std::atomic<float>* oscMix;
-        std::atomic<float>* drive;
-        std::atomic<float>* fm;
-        std::atomic<float>* spread;
-        std::atomic<float>* glide;
-        std::atomic<float>* filterType;
-        std::atomic<float>* resonanceCurve;
-        std::atomic<float>* filterCutoff;
-        std::atomic<float>* filterResonance;
-        std::atomic<float>* filterDepth;
-        std::atomic<float>* filterAttack;
-        std::atomic<float>* filterDecay;
-        std::atomic<float>* filterSustain;
-        std::atomic<float>* filterRelease;
-        std::atomic<float>* filterFade;
-        std::atomic<float>* ampAttack;
-        std::atomic<float>* ampDecay;
-        std::atomic<float>* ampSustain;
-        std::atomic<float>* ampRelease;
-        std::atomic<float>* ampFade;
-        std::atomic<float>* ampVolume;
-        std::atomic<float>* ampVelocity;
-        std::atomic<float>* chorusWet;
-        std::atomic<float>* chorusTime;
-        std::atomic<float>* chorusRate;
-    };
-    RawValues raw;
+    SynthSettingsReader settingsReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };

@@ -12,7 +12,9 @@ packages=(
     fonts-dejavu-core
 )
 if [[ ${1:-} == --tests ]]; then
-    packages+=(xvfb xdotool imagemagick x11-utils
+    # The sanitizer runtimes of Debian's gcc, for scripts/test-sanitizers.sh.
+    packages+=(libasan8 libubsan1 libtsan2
+               xvfb xdotool imagemagick x11-utils
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
 elif [[ ${1:-} == --lv2-bench ]]; then
     # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P (Renders, EffectGoldenRenderTest, ::testing::Values (
                    "7b9c2018 167d536d 21afb757 bab49996 ce670fdd c072a87a 3a381133 e9ca58c1 c711af39 "
                    "f1e3dcca a2d5651f 37ef1e74 e3ff2029 f89a1c89 7f22f6e3 3a027934 ebac7fc2 f4dc41ea "
                    "880050d6 93a41aaa 92c48d65 b6ed0855 065a9a50 fd34300d 0d7cd879" }),
-    [] (const ::testing::TestParamInfo<GoldenRender>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<GoldenRender>& instance) { return std::string (instance.param.name); });
 
 struct KnownDigest
 {

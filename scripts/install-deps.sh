@@ -12,17 +12,14 @@ packages=(
     fonts-dejavu-core
 )
 if [[ ${1:-} == --tests ]]; then
-    # The sanitizer runtimes of Debian's gcc, for scripts/test-sanitizers.sh.
-    packages+=(libasan8 libubsan1 libtsan2
-               xvfb xdotool imagemagick x11-utils
+    # Window tests (X server, input, screenshots), the sanitizer runtimes of Debian's gcc for
+    # scripts/test-sanitizers.sh, and the hosts and tools the plug-in and install tests use.
+    packages+=(xvfb xdotool imagemagick x11-utils
+               libasan8 libubsan1 libtsan2
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
 elif [[ ${1:-} == --lv2-bench ]]; then
-    # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.
-    packages+=(liblilv-dev lv2-dev synthv1-lv2)
-fi
-# The side-by-side LV2 measurement (scripts/lv2-compare.sh): the host's library and the Debian peers.
-if [[ ${1:-} == --lv2-bench ]]; then
-    packages+=(liblilv-dev lv2-dev calf-plugins)
+    # scripts/lv2-compare.sh: the shared LV2 host's library and the established Debian peers.
+    packages+=(liblilv-dev lv2-dev synthv1-lv2 calf-plugins)
 fi
 
 missing=()

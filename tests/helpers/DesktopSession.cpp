@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tovrakolt::test
 {
@@ -381,12 +382,32 @@ bool DesktopSession::moveMouse (int screenX, int screenY)
     return result.finished && result.exitCode == 0;
 }
 
+// JUCE reads X events only when its connection becomes readable. A repaint that waits for the
+// server (as after the pointer enters a button) can pull a click or key that has just arrived into
+// Xlib's queue, where it waits for the next event. A person moves the mouse sooner or later, so the
+// session follows every input with one-pixel moves there and back, twice, as the first move can be
+// held the same way.
+namespace
+{
+const std::vector<std::string> pointerNudge { "xdotool", "sleep", "0.1", "mousemove_relative", "1", "0",
+                                              "mousemove_relative", "--", "-1", "0",
+                                              "sleep", "0.3", "mousemove_relative", "1", "0",
+                                              "mousemove_relative", "--", "-1", "0" };
+} // namespace
+
+bool DesktopSession::input (const std::vector<std::string>& command, std::chrono::milliseconds timeout)
+{
+    const auto result = run (command, timeout);
+    // A separate command: "type" and "key" take every argument after them as text or keys.
+    const auto nudge = run (pointerNudge);
+    return result.finished && result.exitCode == 0 && nudge.finished && nudge.exitCode == 0;
+}
+
 bool DesktopSession::click (int screenX, int screenY)
 {
     // The pause lets the program see the pointer arrive before the button goes down.
-    const auto result = run ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
-                               "sleep", "0.2", "click", "1" });
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
+                    "sleep", "0.2", "click", "1" });
 }
 
 bool DesktopSession::clickInWindow (const std::string& windowId, int x, int y)
@@ -397,41 +418,35 @@ bool DesktopSession::clickInWindow (const std::string& windowId, int x, int y)
 
 bool DesktopSession::pressMouse (int screenX, int screenY)
 {
-    const auto result = run ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
-                               "sleep", "0.2", "mousedown", "1" });
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
+                    "sleep", "0.2", "mousedown", "1" });
 }
 
 bool DesktopSession::releaseMouse()
 {
-    const auto result = run ({ "xdotool", "mouseup", "1" });
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "mouseup", "1" });
 }
 
 bool DesktopSession::holdKey (const std::string& key)
 {
-    const auto result = run ({ "xdotool", "keydown", key });
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "keydown", key });
 }
 
 bool DesktopSession::releaseKey (const std::string& key)
 {
-    const auto result = run ({ "xdotool", "keyup", key });
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "keyup", key });
 }
 
 bool DesktopSession::typeText (const std::string& text)
 {
-    const auto result = run ({ "xdotool", "type", "--delay", "25", "--", text }, 30s);
-    return result.finished && result.exitCode == 0;
+    return input ({ "xdotool", "type", "--delay", "25", "--", text }, 30s);
 }
 
 bool DesktopSession::pressKeys (const std::vector<std::string>& keys)
 {
     std::vector<std::string> command { "xdotool", "key", "--delay", "100" };
     command.insert (command.end(), keys.begin(), keys.end());
-    const auto result = run (command);
-    return result.finished && result.exitCode == 0;
+    return input (command);
 }
 
 bool DesktopSession::saveScreenshot (const std::string& path, const std::string& windowId)

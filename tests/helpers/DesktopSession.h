@@ -84,7 +84,8 @@ public:
     std::optional<WindowGeometry> geometry (const std::string& windowId);
 
     // Input goes through the X test extension, as from a real mouse and keyboard. Without a window
-    // manager the focus follows the pointer, so keys reach the window under the pointer.
+    // manager the focus follows the pointer, so keys reach the window under the pointer. Every
+    // input but a plain move ends with the pointer nudged by a pixel and back (see the source).
     bool moveMouse (int screenX, int screenY);
     bool click (int screenX, int screenY);
     bool clickInWindow (const std::string& windowId, int x, int y);
@@ -111,6 +112,8 @@ private:
                  int stdoutFd, int stderrFd, int keepOpenFd = -1);
     std::vector<std::string> environmentFor (const std::string& homeFolder) const;
     static void pause (std::chrono::milliseconds duration);
+    // Runs an input command, then nudges the pointer so that the program surely reads the input.
+    bool input (const std::vector<std::string>& command, std::chrono::milliseconds timeout = 10s);
 
     std::string tempFolder, home, display, lastError;
     pid_t xvfbPid = -1;

@@ -56,13 +56,25 @@ jalv)
 
     for uri in $synth $effect; do
         client=${uri##*:}
-        # jalv reads commands from its standard input and quits at its end: keep it open 4 s.
-        (sleep 4 | LV2_PATH=$bundles:$specifications jalv -x -n "$client" "$uri" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
-        sleep 2
-        ports=$(jack_lsp)
+        # jalv reads commands from its standard input and quits at its end, so it runs until the
+        # pipe it reads is closed.
+        mkfifo "$log/$client.in"
+        # Without a DISPLAY, JUCE tries display :0, which may be another test's Xvfb that ends
+        # while jalv runs; here the plug-in runs with no display at all.
+        (set +e; DISPLAY=:65535 LV2_PATH=$bundles:$specifications jalv -x -n "$client" "$uri" <"$log/$client.in" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
+        jalv_job=$!
+        exec 3>"$log/$client.in"
+        # Loading takes longer on a busy machine: wait up to 20 s for the ports.
+        for _ in $(seq 100); do
+            ports=$(jack_lsp)
+            grep -qx "$client:audio_out_1" <<<"$ports" && break
+            sleep 0.2
+        done
         grep -qx "$client:audio_out_1" <<<"$ports" || fail "$client has no output port in JACK: $ports $(cat "$log/$client.log")"
         grep -qx "$client:audio_out_2" <<<"$ports" || fail "$client has no second output port in JACK"
-        wait $!
+        sleep 3
+        exec 3>&-
+        wait $jalv_job
         [[ $(cat "$log/$client.status") == 0 ]] || fail "jalv ended with $(cat "$log/$client.status"): $(cat "$log/$client.log")"
         ! grep -qi 'error\|fail' "$log/$client.log" || fail "jalv reported: $(cat "$log/$client.log")"
         grep -q "^Plugin: *$uri$" "$log/$client.log" || fail "jalv did not load $uri: $(cat "$log/$client.log")"

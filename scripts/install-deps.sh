@@ -14,6 +14,10 @@ packages=(
 if [[ ${1:-} == --tests ]]; then
     packages+=(xvfb xdotool imagemagick x11-utils)
 fi
+if [[ ${1:-} == --tests || ${1:-} == --fuzz ]]; then
+    # Debian 12's clang with its libFuzzer and sanitizer runtimes, for scripts/test-fuzz.sh.
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -175,6 +175,15 @@ protected:
         return static_cast<int> (found - parameters.begin());
     }
 
+    // The saved block with every "value" attribute set to the given text.
+    juce::MemoryBlock savedBlockWithEveryValue (const char* stored)
+    {
+        auto xml = xmlOf (savedBlock);
+        for (auto* child : xml->getChildIterator())
+            child->setAttribute ("value", stored);
+        return blockOf (*xml);
+    }
+
     // The first float parameter in the saved tree's order, for cases that need values between items.
     juce::String firstFloatParameterId()
     {
@@ -408,11 +417,7 @@ TEST_P (StateBlockTest, storedValuesOutsideTheRangeAreClamped)
     for (const auto& [stored, normalisedEnd] : { std::pair { "1e9", 1.0f }, std::pair { "-1e9", 0.0f } })
     {
         SCOPED_TRACE (stored);
-        auto xml = xmlOf (savedBlock);
-        for (auto* child : xml->getChildIterator())
-            child->setAttribute ("value", stored);
-
-        load (*processor, blockOf (*xml));
+        load (*processor, savedBlockWithEveryValue (stored));
 
         Values expected;
         for (auto* p : parametersOf (*processor))
@@ -447,11 +452,7 @@ TEST_P (StateBlockTest, nonFiniteStoredValuesKeepTheCurrentValueOrClampToARangeE
     {
         SCOPED_TRACE (stored);
         load (*processor, savedBlock);
-        auto xml = xmlOf (savedBlock);
-        for (auto* child : xml->getChildIterator())
-            child->setAttribute ("value", stored);
-
-        load (*processor, blockOf (*xml));
+        load (*processor, savedBlockWithEveryValue (stored));
 
         Values expected;
         for (auto* p : parametersOf (*processor))
@@ -481,14 +482,7 @@ TEST_P (StateBlockTest, nonFiniteValueInAChildOfAnotherTypeIsIgnoredToo)
 
 TEST_P (StateBlockTest, afterLoadingNonFiniteValuesTheProcessorSoundsFinite)
 {
-    const auto nanBlock = [this]
-    {
-        auto xml = xmlOf (savedBlock);
-        for (auto* child : xml->getChildIterator())
-            child->setAttribute ("value", "nan");
-        return blockOf (*xml);
-    }();
-    load (*processor, nanBlock);
+    load (*processor, savedBlockWithEveryValue ("nan"));
 
     constexpr int blockSize = 256;
     processor->setRateAndBufferSizeDetails (48000.0, blockSize);

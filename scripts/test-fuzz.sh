@@ -13,11 +13,13 @@ build=${TOVRAKOLT_FUZZ_BUILD_DIR:-$repo/build-fuzz}
 "$repo/scripts/install-deps.sh" --fuzz
 
 export CCACHE_BASEDIR="$repo"
+# -O1 keeps the JUCE modules quick to compile and the sanitizer reports readable.
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1"
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
+        -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
         -DTOVRAKOLT_BUILD_TESTS=OFF -DTOVRAKOLT_BUILD_BENCHMARKS=OFF -DTOVRAKOLT_BUILD_FUZZERS=ON
 fi
 cmake --build "$build" --parallel "$(nproc)" --target tovrakolt_fuzzers

@@ -3,7 +3,6 @@
 #include "tools/RenderError.h"
 #include "tools/StandardStreams.h"
 
-#include <climits>
 #include <cstdlib>
 #include <string_view>
 #include <sys/stat.h>

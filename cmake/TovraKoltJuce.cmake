@@ -58,7 +58,9 @@ endforeach()
 target_link_libraries(tovrakolt_juce_settings INTERFACE
     PkgConfig::TOVRAKOLT_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
 
-# One static library of all shared module code: each module's top-level translation units.
+# The module code shared by everything: each module's top-level translation units, compiled once.
+# The audio-processor units are kept apart because the plug-in test host compiles them again with
+# plug-in hosting switched on, while the programs and plug-ins stay free of hosting code.
 set(juce_units
     juce_core/juce_core.cpp
     juce_core/juce_core_CompilationTime.cpp
@@ -72,11 +74,35 @@ set(juce_units
     juce_audio_basics/juce_audio_basics.cpp
     juce_audio_devices/juce_audio_devices.cpp
     juce_audio_formats/juce_audio_formats.cpp
+    juce_audio_utils/juce_audio_utils.cpp)
+set(juce_processor_units
     juce_audio_processors/juce_audio_processors.cpp
     juce_audio_processors/juce_audio_processors_ara.cpp
-    juce_audio_processors/juce_audio_processors_lv2_libs.cpp
-    juce_audio_utils/juce_audio_utils.cpp)
+    juce_audio_processors/juce_audio_processors_lv2_libs.cpp)
 list(TRANSFORM juce_units PREPEND "${TOVRAKOLT_JUCE_MODULES}/")
-add_library(tovrakolt_juce STATIC ${juce_units})
-target_link_libraries(tovrakolt_juce PUBLIC tovrakolt_juce_settings)
-target_compile_options(tovrakolt_juce PRIVATE -w)
+list(TRANSFORM juce_processor_units PREPEND "${TOVRAKOLT_JUCE_MODULES}/")
+
+add_library(tovrakolt_juce_modules STATIC ${juce_units})
+target_link_libraries(tovrakolt_juce_modules PUBLIC tovrakolt_juce_settings)
+target_compile_options(tovrakolt_juce_modules PRIVATE -w)
+
+add_library(tovrakolt_juce_processors STATIC ${juce_processor_units})
+target_link_libraries(tovrakolt_juce_processors PUBLIC tovrakolt_juce_modules)
+target_compile_options(tovrakolt_juce_processors PRIVATE -w)
+
+# The same with JUCE's VST3 and LV2 hosting, for the test host that loads our built plug-ins.
+add_library(tovrakolt_juce_processors_host STATIC ${juce_processor_units})
+target_link_libraries(tovrakolt_juce_processors_host PUBLIC tovrakolt_juce_modules)
+target_compile_definitions(tovrakolt_juce_processors_host PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+target_compile_options(tovrakolt_juce_processors_host PRIVATE -w)
+set(sdks "${TOVRAKOLT_JUCE_MODULES}/juce_audio_processors/format_types")
+target_include_directories(tovrakolt_juce_processors_host SYSTEM PRIVATE
+    "${sdks}/VST3_SDK" "${sdks}/LV2_SDK" "${sdks}/LV2_SDK/lv2" "${sdks}/LV2_SDK/serd" "${sdks}/LV2_SDK/sord"
+    "${sdks}/LV2_SDK/sord/src" "${sdks}/LV2_SDK/sratom" "${sdks}/LV2_SDK/lilv" "${sdks}/LV2_SDK/lilv/src")
+
+# What every JUCE-using target links. An executable with the property TOVRAKOLT_PLUGIN_HOST set gets
+# the hosting variant (with our engines still linked through their libraries); everything else,
+# the programs and plug-ins included, stays free of hosting code.
+add_library(tovrakolt_juce INTERFACE)
+target_link_libraries(tovrakolt_juce INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:TOVRAKOLT_PLUGIN_HOST>>,tovrakolt_juce_processors_host,tovrakolt_juce_processors>)

@@ -12,7 +12,8 @@ packages=(
     fonts-dejavu-core
 )
 if [[ ${1:-} == --tests ]]; then
-    packages+=(xvfb xdotool imagemagick x11-utils)
+    packages+=(xvfb xdotool imagemagick x11-utils
+               lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
 fi
 if [[ ${1:-} == --tests || ${1:-} == --fuzz ]]; then
     # Debian 12's clang with its libFuzzer and sanitizer runtimes, for scripts/test-fuzz.sh.
@@ -31,5 +32,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Wait for another package manager run to finish instead of failing on its lock.
+apt_options=(-o DPkg::Lock::Timeout=600)
+apt-get "${apt_options[@]}" update -qq
+apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,5 +1,7 @@
 // The built programs, run for real on a private X display: start-up, the settings file, the
-// Options menu with its file choosers, and quitting through the window's close button.
+// Options menu with its file choosers, the keyboard strip's switch, and quitting through the
+// window's close button or by signal.
+#include "app/KeyboardStrip.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,7 +52,8 @@ enum class OptionsEntry
     audioSettings = 1,
     saveState = 2,
     loadState = 3,
-    resetToDefault = 4
+    resetToDefault = 4,
+    showKeyboard = 5 // the synthesizer only
 };
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -140,6 +144,20 @@ protected:
         std::this_thread::sleep_for (1s); // let the first paint and the device start-up settle
     }
 
+    void expectCentredOnScreen()
+    {
+        const auto bounds = session.geometry (windowId);
+        ASSERT_TRUE (bounds.has_value());
+        EXPECT_NEAR (bounds->x + bounds->width / 2, 1600 / 2, 2);
+        EXPECT_NEAR (bounds->y + bounds->height / 2, 1000 / 2, 2);
+    }
+
+    int windowHeight()
+    {
+        const auto bounds = session.geometry (windowId);
+        return bounds ? bounds->height : -1;
+    }
+
     void quitWithCloseButton()
     {
         const auto bounds = session.geometry (windowId);
@@ -217,11 +235,9 @@ TEST_P (EveryProgramWindowTest, firstRunOpensCentredWindowAndCloseButtonStoresDe
 
     start (program);
     expectOnlyTheMainWindow (program);
-
+    expectCentredOnScreen();
     const auto bounds = session.geometry (windowId);
     ASSERT_TRUE (bounds.has_value());
-    EXPECT_NEAR (bounds->x + bounds->width / 2, 1600 / 2, 2);
-    EXPECT_NEAR (bounds->y + bounds->height / 2, 1000 / 2, 2);
 
     // Only the effect has an input, so only it mutes it and says so.
     EXPECT_EQ (showsInputMutedNotification(), program.name == "TovraKoltFX");
@@ -364,5 +380,195 @@ TEST_F (ProgramWindowTest, undecodableOrForeignStoredStateLeavesDefaultsSilently
     quitWithCloseButton();
     EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
 }
+} // namespace
+} // namespace tovrakolt
+
+namespace tovrakolt
+{
+namespace
+{
+TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceIsKept)
+{
+    start (synthProgram);
+    const auto withStrip = windowHeight();
+
+    // At least four octaves in sight: five black keys each, counted along a row through them as
+    // dark runs of a black key's width (the strip's dark panel beside the keys is far wider).
+    const auto image = session.screenshot (windowId);
+    const auto row = image.height - windowBorder - KeyboardStrip::height + 15;
+    int blackKeys = 0, run = 0;
+    for (int x = 0; x <= image.width; ++x)
+    {
+        const auto p = image.at (x, row); // -1s past the right edge end the last run
+        if (p.r >= 0 && p.r < 80 && p.g < 80 && p.b < 80)
+        {
+            ++run;
+            continue;
+        }
+        blackKeys += (run >= 6 && run < 20) ? 1 : 0;
+        run = 0;
+    }
+    EXPECT_GE (blackKeys, 4 * 5);
+
+    chooseFromOptionsMenu (OptionsEntry::showKeyboard);
+    ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip - KeyboardStrip::height; }, 5s))
+        << "the window is " << windowHeight() << " pixels high";
+    quitWithCloseButton();
+    EXPECT_FALSE (readSettings (synthProgram)->getBoolValue ("showKeyboard", true));
+
+    start (synthProgram);
+    EXPECT_EQ (windowHeight(), withStrip - KeyboardStrip::height) << "the strip came back at the next start";
+    chooseFromOptionsMenu (OptionsEntry::showKeyboard);
+    ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip; }, 5s));
+    quitWithCloseButton();
+    EXPECT_TRUE (readSettings (synthProgram)->getBoolValue ("showKeyboard", false));
+}
+
+// A settings file the program cannot use, made in the fresh HOME before the program starts.
+struct UnusableSettings
+{
+    std::string description;
+    std::function<void (const juce::File& settingsFile)> make;
+    bool canBeRewritten; // false: the program cannot store its settings at all
+};
+
+void PrintTo (const UnusableSettings& settings, std::ostream* stream) { *stream << settings.description; }
+
+// The text of a settings file with a stored window position and a changed sound.
+juce::String validSettingsText()
+{
+    juce::XmlElement properties ("PROPERTIES");
+    for (const auto& [key, value] : { std::pair<juce::String, juce::String> { "windowX", "10" }, { "windowY", "10" },
+                                      { "filterState", changedStateOf (synthProgram).toBase64Encoding() } })
+    {
+        auto* entry = properties.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", key);
+        entry->setAttribute ("val", value);
+    }
+    return properties.toString();
+}
+
+// Writes the bytes in place of the settings file.
+void replaceSettings (const juce::File& file, const void* bytes, std::size_t size)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes, size));
+}
+
+const UnusableSettings unusableSettings[] {
+    { "empty", [] (const juce::File& file) { replaceSettings (file, "", 0); }, true },
+    { "truncated in the stored sound",
+      [] (const juce::File& file)
+      {
+          const auto text = validSettingsText().toStdString();
+          replaceSettings (file, text.data(), text.size() / 2);
+      },
+      true },
+    { "random bytes",
+      [] (const juce::File& file)
+      {
+          juce::MemoryBlock bytes (4096);
+          juce::Random random (17);
+          random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+          replaceSettings (file, bytes.getData(), bytes.getSize());
+      },
+      true },
+    { "binary properties claiming two billion entries",
+      [] (const juce::File& file) { replaceSettings (file, "PROP\xff\xff\xff\x7f\x05\0\0\0ab", 14); }, true },
+    { "compressed properties that are no compressed data",
+      [] (const juce::File& file) { replaceSettings (file, "CPRP\x1f\x8b\x08\0garbage", 15); }, true },
+    { "a folder in the settings file's place",
+      [] (const juce::File& file) { ASSERT_TRUE (file.createDirectory()); }, false },
+    { "a file in the settings folder's place",
+      [] (const juce::File& file) { ASSERT_TRUE (file.getParentDirectory().replaceWithText ("not a folder\n")); }, false },
+};
+
+class UnusableSettingsTest : public ProgramWindowTest,
+                             public ::testing::WithParamInterface<UnusableSettings>
+{
+};
+
+TEST_P (UnusableSettingsTest, programStartsWithDefaultsAndQuitsCleanly)
+{
+    const auto file = settingsFile (synthProgram);
+    GetParam().make (file);
+
+    start (synthProgram);
+    expectOnlyTheMainWindow (synthProgram);
+    expectCentredOnScreen(); // no stored position was read
+    quitWithCloseButton();
+
+    if (GetParam().canBeRewritten)
+    {
+        // Stored afresh, with the default sound.
+        EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
+    }
+    else
+    {
+        EXPECT_FALSE (file.existsAsFile());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SettingsFiles, UnusableSettingsTest, ::testing::ValuesIn (unusableSettings),
+                          [] (const auto& info)
+                          {
+                              auto name = info.param.description;
+                              for (auto& c : name)
+                                  if (! std::isalnum (static_cast<unsigned char> (c)))
+                                      c = '_';
+                              return name;
+                          });
+
+TEST_F (ProgramWindowTest, settingsWriteCutShortKeepsThePreviousSettings)
+{
+    writeSettings (synthProgram, { { "filterState", changedStateOf (synthProgram).toBase64Encoding() },
+                                   { "windowX", "10" }, { "windowY", "10" } });
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile (synthProgram).loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 2048u);
+
+    start (synthProgram);
+    // From now on the program's files may grow to 1 kB only: storing the settings on quitting is cut
+    // short, as on a full disk. (Not from the start: libraries the program loads create their own
+    // shared files then, and would leave them broken for every other program.)
+    const auto limit = session.run ({ "prlimit", "--pid", std::to_string (pid), "--fsize=1024" });
+    ASSERT_TRUE (limit.finished && limit.exitCode == 0);
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.click (bounds->x + bounds->width - windowBorder - 16, bounds->y + windowBorder + titleBarHeight / 2));
+    const auto exitCode = session.waitForExit (pid, 20s);
+    ASSERT_TRUE (exitCode.has_value());
+    EXPECT_EQ (*exitCode, 0);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile (synthProgram).loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (settingsFile (synthProgram).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "the cut-short copy was left behind";
+}
+
+// Logging out, Ctrl+C in a terminal and kill end the program as its close button does.
+class QuitSignalTest : public ProgramWindowTest,
+                       public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (QuitSignalTest, storesTheSoundAndQuits)
+{
+    // The sound changes while the program runs, so only storing it on the signal brings it to the file.
+    writeSettings (synthProgram, { { "filterState", changedStateOf (synthProgram).toBase64Encoding() } });
+    start (synthProgram);
+    chooseFromOptionsMenu (OptionsEntry::resetToDefault);
+    std::this_thread::sleep_for (1s);
+
+    ASSERT_EQ (kill (pid, GetParam()), 0);
+    const auto exitCode = session.waitForExit (pid, 20s);
+    ASSERT_TRUE (exitCode.has_value()) << "the program did not quit";
+    EXPECT_EQ (*exitCode, 0);
+    EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, QuitSignalTest, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
+                          [] (const auto& info) { return std::string (sigabbrev_np (info.param)); });
 } // namespace
 } // namespace tovrakolt

@@ -208,7 +208,8 @@ pid_t DesktopSession::spawn (const std::vector<std::string>& command, const std:
     return pid;
 }
 
-pid_t DesktopSession::launch (const std::string& executable, const std::vector<std::string>& arguments)
+pid_t DesktopSession::launch (const std::string& executable, const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extraEnvironment)
 {
     if (! isReady())
         return -1;
@@ -218,7 +219,9 @@ pid_t DesktopSession::launch (const std::string& executable, const std::vector<s
 
     const auto logFile = tempFolder + "/program-" + std::to_string (programs.size() + 1) + ".log";
     const auto log = open (logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const auto pid = spawn (command, environmentFor (home), log, log);
+    auto environment = environmentFor (home);
+    environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    const auto pid = spawn (command, environment, log, log);
     if (log >= 0)
         close (log);
     if (pid > 0)
@@ -390,6 +393,31 @@ bool DesktopSession::clickInWindow (const std::string& windowId, int x, int y)
 {
     const auto bounds = geometry (windowId);
     return bounds && click (bounds->x + x, bounds->y + y);
+}
+
+bool DesktopSession::pressMouse (int screenX, int screenY)
+{
+    const auto result = run ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
+                               "sleep", "0.2", "mousedown", "1" });
+    return result.finished && result.exitCode == 0;
+}
+
+bool DesktopSession::releaseMouse()
+{
+    const auto result = run ({ "xdotool", "mouseup", "1" });
+    return result.finished && result.exitCode == 0;
+}
+
+bool DesktopSession::holdKey (const std::string& key)
+{
+    const auto result = run ({ "xdotool", "keydown", key });
+    return result.finished && result.exitCode == 0;
+}
+
+bool DesktopSession::releaseKey (const std::string& key)
+{
+    const auto result = run ({ "xdotool", "keyup", key });
+    return result.finished && result.exitCode == 0;
 }
 
 bool DesktopSession::typeText (const std::string& text)

@@ -57,9 +57,11 @@ public:
     const std::string& homeFolder() const { return home; } // the fresh HOME of the programs
     std::string error() const { return lastError; }
 
-    // Starts a program on the display with HOME set to homeFolder(); its output goes to a log
-    // file in the temporary folder. Returns the process id, or -1.
-    pid_t launch (const std::string& executable, const std::vector<std::string>& arguments = {});
+    // Starts a program on the display with HOME set to homeFolder() and any extra environment
+    // entries ("NAME=value"); its output goes to a log file in the temporary folder. Returns the
+    // process id, or -1.
+    pid_t launch (const std::string& executable, const std::vector<std::string>& arguments = {},
+                  const std::vector<std::string>& extraEnvironment = {});
 
     // Waits (bounded) for a program started by launch() to exit; returns its exit status, or
     // nothing if it is still running when the time runs out.
@@ -86,6 +88,11 @@ public:
     bool moveMouse (int screenX, int screenY);
     bool click (int screenX, int screenY);
     bool clickInWindow (const std::string& windowId, int x, int y);
+    // A button or key held down until released, as a player holds a note.
+    bool pressMouse (int screenX, int screenY);
+    bool releaseMouse();
+    bool holdKey (const std::string& key); // xdotool key name, e.g. "a"
+    bool releaseKey (const std::string& key);
     bool typeText (const std::string& text);
     bool pressKeys (const std::vector<std::string>& keys); // xdotool key names, e.g. "Return"
 

@@ -1,6 +1,7 @@
 // Both programs in their real windows on a private X display: a screenshot of each window is saved
 // as a PNG next to the other build outputs for people to look at, and the editor found in it must
 // show its header, header rule, panel and gutters where they belong.
+#include "app/KeyboardStrip.h"
 #include "tests/helpers/DesktopSession.h"
 #include "tests/ui/GuiTestSupport.h"
 
@@ -41,6 +42,7 @@ struct ProgramWindow
     std::string name; // window title and the PNG's name
     std::string executable;
     int editorWidth, editorHeight;
+    int belowEditor; // the synthesizer's keyboard strip
     std::vector<PixelProbe> probes; // in editor coordinates
 };
 
@@ -52,7 +54,7 @@ void PrintTo (const ProgramWindow& window, std::ostream* out)
 // The probes beside the gutters lie in cells that hold no control, so only the editor's own
 // painting shows there; a one-pixel shift of the editor in the window moves a gutter edge off them.
 const ProgramWindow synthWindow {
-    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 586,
+    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 586, KeyboardStrip::height,
     {
         { "header, top left", 3, 3, header },
         { "header, right of the description", 600, 16, header },
@@ -78,7 +80,7 @@ const ProgramWindow synthWindow {
 };
 
 const ProgramWindow effectWindow {
-    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1116, 224,
+    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1116, 224, 0,
     {
         { "header, top left", 3, 3, header },
         { "header, right of the description", 1100, 16, header },
@@ -187,10 +189,11 @@ TEST_P (ProgramWindowScreenshot, showsTheEditorWithHeaderPanelAndGuttersInPlace)
     ASSERT_TRUE (origin.has_value()) << "no editor header " << program.editorWidth << " pixels wide in "
                                      << png.getFullPathName() << "\n" << session.programLog (pid);
 
-    // The editor fills the window below its title bar (and the effect's notification bar), inside the border.
+    // The editor fills the window below its title bar (and the effect's notification bar) and
+    // above the synthesizer's keyboard strip, inside the border.
     EXPECT_EQ (origin->x, windowBorder);
     EXPECT_EQ (origin->x + program.editorWidth, screenshot.width - windowBorder);
-    EXPECT_EQ (origin->y + program.editorHeight, screenshot.height - windowBorder);
+    EXPECT_EQ (origin->y + program.editorHeight + program.belowEditor, screenshot.height - windowBorder);
 
     const juce::Rectangle<int> editorArea { origin->x, origin->y, program.editorWidth, program.editorHeight };
     ASSERT_TRUE (juce::Rectangle<int> (screenshot.width, screenshot.height).contains (editorArea));

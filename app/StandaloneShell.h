@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace juce
+{
+class StandaloneFilterWindow;
+class StandalonePluginHolder;
+} // namespace juce
+
+namespace tovrakolt
+{
+class MidiInputAutoOpen;
+class SettingsFile;
+
+// The desktop application around either program's processor: JUCE's standalone plug-in holder and
+// window, the settings file "<name>.settings" (never left half written), MIDI inputs opened as
+// they appear and, for the
+// synthesizer, the on-screen keyboard below the editor. Quitting by signal stores the sound as the
+// window's close button does.
+class StandaloneShell final : public juce::JUCEApplication
+{
+public:
+    struct Program
+    {
+        juce::String name; // application name, window title and settings file name
+        juce::String version;
+        bool hasKeyboard = false;
+    };
+
+    explicit StandaloneShell (Program program);
+    ~StandaloneShell() override;
+
+    const juce::String getApplicationName() override { return program.name; }
+    const juce::String getApplicationVersion() override { return program.version; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
+
+    Program program;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> holderWithoutWindow; // when there is no display
+    std::unique_ptr<MidiInputAutoOpen> midiInputs;
+    juce::TimedCallback quitSignalWatch; // turns SIGTERM, SIGINT and SIGHUP into a quit request
+};
+} // namespace tovrakolt

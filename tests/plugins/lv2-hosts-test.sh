@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The built LV2 bundles in hosts we did not write: lilv's command-line tools and jalv, a JACK host.
+#
+#   lv2-hosts-test.sh BUNDLES_FOLDER lv2ls   the folder holds exactly our two plug-ins
+#   lv2-hosts-test.sh BUNDLES_FOLDER lv2info each reads without error, with its class, ports and parameters
+#   lv2-hosts-test.sh BUNDLES_FOLDER jalv    each runs in jalv for a few seconds under a private JACK server
+set -euo pipefail
+
+bundles=$1
+check=$2
+synth=urn:tovrakolt:TovraKolt
+effect=urn:tovrakolt:TovraKoltFX
+# lilv learns the LV2 class tree (Instrument, Filter, ...) from the LV2 specification bundles.
+specifications=/usr/lib/lv2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $check in
+lv2ls)
+    found=$(LV2_PATH=$bundles lv2ls)
+    [[ $found == "$synth"$'\n'"$effect" ]] || fail "lv2ls found: $found"
+    ;;
+
+lv2info)
+    # uri | class | number of parameters | audio port symbols
+    while IFS='|' read -r uri class parameters ports; do
+        errors=$(mktemp)
+        info=$(LV2_PATH=$bundles:$specifications lv2info "$uri" 2>"$errors") || fail "lv2info $uri failed"
+        [[ ! -s $errors ]] || fail "lv2info $uri reported: $(cat "$errors")"
+        # With -p it writes the plug-in's whole description, parameters included, to a file instead.
+        LV2_PATH=$bundles:$specifications lv2info -p "$errors.ttl" "$uri" 2>"$errors" || fail "lv2info -p $uri failed"
+        grep -qE $'^\tClass: +'"$class\$" <<<"$info" || fail "$uri is not of class $class"
+        for symbol in ${ports//,/ } in latency; do
+            grep -qE $'^\t\tSymbol: +'"$symbol\$" <<<"$info" || fail "$uri has no port $symbol"
+        done
+        # Parameters are described as patch:writable properties of the plug-in.
+        writable=$(awk '/patch#writable>/ { on = 1 } on { print } on && /[;.]$/ { on = 0 }' "$errors.ttl" | grep -o "<$uri:[a-z0-9_]*>" | sort -u | wc -l)
+        [[ $writable -eq $parameters ]] || fail "$uri lists $writable parameters, not $parameters"
+        grep -q "<$uri:f_cut>" "$errors.ttl" || fail "$uri has no cutoff parameter"
+        rm -f "$errors" "$errors.ttl"
+        echo "$uri: $class, $parameters parameters"
+    done <<END
+$synth|Instrument Plugin|37|audio_out_1,audio_out_2
+$effect|Filter Plugin|16|audio_in_1,audio_in_2,audio_out_1,audio_out_2
+END
+    ;;
+
+jalv)
+    server=tovrakolt-test-$$
+    log=$(mktemp -d)
+    jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$log/jackd.log" 2>&1 &
+    jackd_pid=$!
+    trap 'kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null; rm -rf "$log"' EXIT
+    export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
+    jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start: $(cat "$log/jackd.log")"
+
+    for uri in $synth $effect; do
+        client=${uri##*:}
+        # jalv reads commands from its standard input and quits at its end: keep it open 4 s.
+        (sleep 4 | LV2_PATH=$bundles:$specifications jalv -x -n "$client" "$uri" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
+        sleep 2
+        ports=$(jack_lsp)
+        grep -qx "$client:audio_out_1" <<<"$ports" || fail "$client has no output port in JACK: $ports $(cat "$log/$client.log")"
+        grep -qx "$client:audio_out_2" <<<"$ports" || fail "$client has no second output port in JACK"
+        wait $!
+        [[ $(cat "$log/$client.status") == 0 ]] || fail "jalv ended with $(cat "$log/$client.status"): $(cat "$log/$client.log")"
+        ! grep -qi 'error\|fail' "$log/$client.log" || fail "jalv reported: $(cat "$log/$client.log")"
+        grep -q "^Plugin: *$uri$" "$log/$client.log" || fail "jalv did not load $uri: $(cat "$log/$client.log")"
+        echo "$uri ran in jalv"
+    done
+    ;;
+
+*)
+    fail "unknown check $check"
+    ;;
+esac

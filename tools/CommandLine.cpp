@@ -1,5 +1,7 @@
 #include "tools/CommandLine.h"
 
+#include "app/Utf8Text.h"
+
 #include "tools/RenderError.h"
 #include "tools/TextNumbers.h"
 
@@ -74,7 +76,12 @@ juce::StringArray argumentsFromCommandLine (int argc, const char* const argv[])
     // juce::String from a plain char* takes the bytes as ASCII and mangles every accented name.
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    {
+        const auto argument = stringFromUtf8 (argv[i]);
+        if (! argument)
+            throw UsageError ("argument " + juce::String (i) + " is not UTF-8 text; file names and values must be UTF-8");
+        arguments.add (*argument);
+    }
     return arguments;
 }
 

@@ -53,7 +53,8 @@ struct Options
     FileArgument output;
 };
 
-// The arguments after the program name, read as UTF-8 whatever the process locale.
+// The arguments after the program name, read as UTF-8 whatever the process locale. Throws
+// UsageError for an argument that is not UTF-8.
 juce::StringArray argumentsFromCommandLine (int argc, const char* const argv[]);
 
 // Reads the arguments after the program name. Throws UsageError for anything malformed.

@@ -1,5 +1,7 @@
 #include "tools/RenderTool.h"
 
+#include "app/Utf8Text.h"
+
 #include "tools/MidiInput.h"
 #include "tools/ParameterValues.h"
 #include "tools/RenderError.h"
@@ -162,7 +164,7 @@ int runTool (int argc, char* argv[], const ToolInfo& tool,
     }
     catch (const std::exception& error)
     {
-        printLine (tool, "internal error: " + juce::String::fromUTF8 (error.what()));
+        printLine (tool, "internal error: " + stringFromUtf8 (error.what()).value_or ("(message not UTF-8)"));
         return exitFailure;
     }
     catch (...)

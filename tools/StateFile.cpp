@@ -1,5 +1,7 @@
 #include "tools/StateFile.h"
 
+#include "app/StateBlock.h"
+
 #include "tools/RenderError.h"
 #include "tools/TextNumbers.h"
 
@@ -14,7 +16,7 @@ juce::String stateTypeOf (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock current;
     processor.getStateInformation (current);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), static_cast<int> (current.getSize()));
+    const auto xml = xmlFromStateBlock (current.getData(), static_cast<int> (current.getSize()));
     if (xml == nullptr)
         throw RenderError ("this program has no loadable state");
     return xml->getTagName();
@@ -35,7 +37,7 @@ void loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 
     const auto size = static_cast<int> (block.getSize());
     const auto expectedType = stateTypeOf (processor);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), size);
+    const auto xml = xmlFromStateBlock (block.getData(), size);
     if (xml == nullptr)
         throw RenderError (path + " is not a saved state or preset");
     if (! xml->hasTagName (expectedType))

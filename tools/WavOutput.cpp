@@ -1,5 +1,7 @@
 #include "tools/WavOutput.h"
 
+#include "app/Utf8Text.h"
+
 #include "tools/RenderError.h"
 #include "tools/StandardStreams.h"
 
@@ -51,7 +53,12 @@ juce::File resolvedTarget (const juce::File& file)
     if (! file.isSymbolicLink())
         return file;
     std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (file.getFullPathName().toRawUTF8(), nullptr), &std::free);
-    return resolved != nullptr ? juce::File (juce::String::fromUTF8 (resolved.get())) : file;
+    if (resolved == nullptr)
+        return file;
+    const auto path = stringFromUtf8 (resolved.get());
+    if (! path)
+        throw RenderError (file.getFullPathName() + " is a link to a file whose name is not UTF-8");
+    return juce::File (*path);
 }
 } // namespace
 

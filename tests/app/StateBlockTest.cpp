@@ -136,6 +136,11 @@ juce::MemoryBlock blockWithText (const std::string& text)
     return out.getMemoryBlock();
 }
 
+std::string element (const std::string& tag, const std::string& content)
+{
+    return "<" + tag + ">" + content + "</" + tag + ">";
+}
+
 class StateBlockTest : public ::testing::TestWithParam<Program>
 {
 protected:
@@ -242,6 +247,10 @@ TEST_P (StateBlockTest, malformedAndForeignBlocksChangeNoParameter)
         { "text cut in the middle", withLengthField (firstBytes (savedBlock, 8 + savedBlock.getSize() / 2), textLength) },
         { "not XML", blockWithText ("drive=1 f_cut=20") },
         { "unclosed root", blockWithText ("<" + GetParam().stateType + "><PARAM id=\"drive\" value=\"1\"/>") },
+        { "text that is not UTF-8", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\xe1\x41\x41\"/>")) },
+        { "text ending inside a UTF-8 sequence", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\"/>") + "\xf0\x9f") },
+        { "an attribute given twice", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\" value=\"0.5\"/>")) },
+        { "an id given twice", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" id=\"f_cut\" value=\"1\"/>")) },
         { "the other program's block", otherBlock },
         { "another root element", renamedRoot ("PROPERTIES") },
         { "root named like the type plus a suffix", renamedRoot ((GetParam().stateType + "2").c_str()) },

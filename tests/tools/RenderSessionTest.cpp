@@ -281,6 +281,16 @@ TEST_F (RenderSessionTest, ForeignOrBrokenStateFileIsAnErrorAndChangesNothing)
     const auto truncated = folder.getChildFile ("truncated.state");
     ASSERT_TRUE (truncated.replaceWithData (ownBlock.getData(), 8));
 
+    // Well-formed XML around a malformed UTF-8 sequence, which JUCE alone would read as "4".
+    const auto notUtf8 = folder.getChildFile ("not-utf8.state");
+    const std::string notUtf8Text = "<ProbeState><PARAM id=\"type\" value=\"4\xe1\x41\x41\"/></ProbeState>";
+    juce::MemoryOutputStream notUtf8Block;
+    notUtf8Block.write ("VC2!", 4);
+    notUtf8Block.writeInt (static_cast<int> (notUtf8Text.size()));
+    notUtf8Block.write (notUtf8Text.data(), notUtf8Text.size());
+    notUtf8Block.writeByte (0);
+    ASSERT_TRUE (notUtf8.replaceWithData (notUtf8Block.getData(), notUtf8Block.getDataSize()));
+
     const struct
     {
         juce::File file;
@@ -289,6 +299,7 @@ TEST_F (RenderSessionTest, ForeignOrBrokenStateFileIsAnErrorAndChangesNothing)
         { foreign, "\"OtherProgram\", not of \"ProbeState\"" },
         { text, "not a saved state" },
         { truncated, "not a saved state" },
+        { notUtf8, "not a saved state" },
         { folder.getChildFile ("missing.state"), "cannot open" },
         { folder, "cannot open" },
     };
@@ -352,6 +363,22 @@ TEST_F (RenderSessionTest, CommandLineIsReadWithDefaultsAndBothOptionForms)
     EXPECT_EQ (accented.stateFile->getFileName(), juce::String (juce::CharPointer_UTF8 ("r\xc3\xa9glage.state")));
     EXPECT_EQ (accented.input.file.getFileName(), juce::String (juce::CharPointer_UTF8 ("entr\xc3\xa9\x65.mid")));
     EXPECT_EQ (accented.output.file.getFileName().length(), 6);
+
+    // Bytes that are not UTF-8 (a Latin-1 name, a cut sequence) cannot be named to the file system
+    // through JUCE's strings, so they are refused.
+    for (const char* notUtf8 : { "entr\xe9\x65.mid", "\xe8\xbe" })
+    {
+        const char* arguments[] = { "tool", "in.mid", notUtf8 };
+        try
+        {
+            argumentsFromCommandLine (3, arguments);
+            ADD_FAILURE() << "accepted " << notUtf8;
+        }
+        catch (const UsageError& error)
+        {
+            EXPECT_NE (std::string (error.what()).find ("argument 2 is not UTF-8"), std::string::npos) << error.what();
+        }
+    }
 
     EXPECT_TRUE (parseArguments ({ "--help" }, midiTool).helpRequested);
     EXPECT_TRUE (parseArguments ({ "--version" }, midiTool).versionRequested);

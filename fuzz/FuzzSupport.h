@@ -10,9 +10,17 @@
 // turns a broken promise into a crash libFuzzer reports with the input that caused it.
 namespace tovrakolt::fuzz
 {
+// Started on first use and never shut down: libFuzzer ends through exit(), where JUCE's list of
+// objects to delete at shutdown, a static made after ours, is already destroyed, so shutting down
+// from a static destructor would free it twice. What the runtime keeps stays reachable from JUCE's
+// statics, so the leak check at exit does not count it.
 inline void initialiseJuceOnce()
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    [[maybe_unused]] static const bool initialised = []
+    {
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
 }
 
 inline void require (bool condition, const char* what)

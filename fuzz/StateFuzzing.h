@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StateBlock.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <memory>
@@ -22,6 +23,15 @@ void fuzzStateLoading (const std::uint8_t* data, std::size_t size)
     processor->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     juce::MemoryBlock savedAgain;
     processor->getStateInformation (savedAgain);
+    if (saved != savedAgain)
+    {
+        const auto textOf = [] (const juce::MemoryBlock& block)
+        {
+            const auto xml = xmlFromStateBlock (block.getData(), static_cast<int> (block.getSize()));
+            return xml != nullptr ? xml->toString() : juce::String ("(not a state block)");
+        };
+        std::fprintf (stderr, "saved:\n%s\nsaved again:\n%s\n", textOf (saved).toRawUTF8(), textOf (savedAgain).toRawUTF8());
+    }
     require (saved == savedAgain, "a saved state loads back to the same bytes");
 
     requireFiniteSound (*processor);

@@ -29,7 +29,9 @@ TEST_P (Utf8TextTest, onlyWellFormedUtf8IsTakenAsText)
     const auto text = stringFromUtf8 (row.bytes.data(), row.bytes.size());
     ASSERT_EQ (text.has_value(), row.wellFormed);
     if (text)
+    {
         EXPECT_EQ (text->toStdString(), row.bytes.substr (0, row.bytes.find ('\0')));
+    }
 }
 
 // Edges of every sequence length, and the malformed sequences JUCE's own check lets through (it

@@ -13,8 +13,11 @@ build=${TOVRAKOLT_FUZZ_BUILD_DIR:-$repo/build-fuzz}
 "$repo/scripts/install-deps.sh" --fuzz
 
 export CCACHE_BASEDIR="$repo"
-# -O1 keeps the JUCE modules quick to compile and the sanitizer reports readable.
+# -O1 keeps the JUCE modules quick to compile and the sanitizer reports readable. The debug info names
+# sources relative to the checkout, so that ccache serves the objects to every clone (with -g it
+# otherwise keys them on the build folder's full path).
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1"
+sanitizers+=" -fdebug-prefix-map=$repo=."
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,19 +1,25 @@
 #pragma once
 
+#include "app/ParameterText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges and
-// the framework's default attributes everywhere.
+// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges, and
+// the framework's default attributes except that a float parameter shows its value in its unit.
 namespace tovrakolt
 {
 inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
-                                                                      float maximum, float skew, float defaultValue)
+                                                                      float maximum, float skew, float defaultValue,
+                                                                      ValueUnit unit)
 {
+    const auto attributes = juce::AudioParameterFloatAttributes()
+                                .withStringFromValueFunction ([unit] (float value, int) { return valueToText (value, unit); })
+                                .withValueFromStringFunction ([unit] (const juce::String& text) { return textToValue (text, unit); });
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
                                                         juce::NormalisableRange<float> (minimum, maximum, 0.0f, skew),
-                                                        defaultValue);
+                                                        defaultValue, attributes);
 }
 
 inline std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const char* id, const char* name,

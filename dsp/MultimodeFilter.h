@@ -37,6 +37,129 @@ inline float bendResonance (int curve, float resonance, float ceiling) noexcept
     return v;
 }
 
+inline float ladderResonanceCeiling (int curve) noexcept { return (curve == 0) ? 0.992f : 0.995f; }
+constexpr float svfResonanceCeiling = 0.992f;
+
+// The per-sample formulas of both cores. Sample is float, or a vector of floats whose lanes each get
+// exactly the float result (the comparisons then select lane by lane).
+//==============================================================================
+// The ladder's cutoff, kept between 20 Hz and `highest` (0.45 of the sample rate).
+template <typename Sample>
+inline Sample ladderCutoff (Sample cutoffHz, float highest) noexcept
+{
+    const Sample lowest = Sample {} + 20.0f, top = Sample {} + highest;
+    return cutoffHz < lowest ? lowest : (top < cutoffHz ? top : cutoffHz);
+}
+
+// Keeps the self-oscillation threshold roughly constant across the cutoff range (f = cutoff / rate).
+template <typename Sample>
+inline Sample ladderResonanceComp (Sample f) noexcept
+{
+    return 1.8409f * f - 3.9364f * f * f + 0.9968f;
+}
+
+// The exponent of the one-pole gain, polynomial-warped so the cutoff lands where asked.
+template <typename Sample>
+inline Sample ladderPoleExponent (Sample f) noexcept
+{
+    return -6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f);
+}
+
+// The stage gain from the pole, pole = exp (ladderPoleExponent), limited to 0..1.
+template <typename Sample>
+inline Sample ladderGain (Sample pole) noexcept
+{
+    const Sample g = 1.0f - pole;
+    const Sample zero = Sample {}, one = Sample {} + 1.0f;
+    return g < zero ? zero : (one < g ? one : g);
+}
+
+// Four stages; stage[3] still holds the previous sample's output: the feedback has one sample of delay.
+template <typename Sample>
+inline Sample ladderFourPoleStep (Sample* stage, Sample g, Sample feedback, Sample x) noexcept
+{
+    const Sample u = x - feedback * stage[3];
+    stage[0] += g * (fastTanh (u) - fastTanh (stage[0]));
+    stage[1] += g * (fastTanh (stage[0]) - fastTanh (stage[1]));
+    stage[2] += g * (fastTanh (stage[1]) - fastTanh (stage[2]));
+    stage[3] += g * (fastTanh (stage[2]) - fastTanh (stage[3]));
+    return stage[3];
+}
+
+// Two-pole mode: the first two stages with half the feedback, taken from the second stage.
+// stage[2] and stage[3] are left as they are, so a later four-pole sample resumes from them.
+template <typename Sample>
+inline Sample ladderTwoPoleStep (Sample* stage, Sample g, Sample feedback, Sample x) noexcept
+{
+    const Sample u = x - (feedback * 0.5f) * stage[1];
+    stage[0] += g * (fastTanh (u) - fastTanh (stage[0]));
+    stage[1] += g * (fastTanh (stage[0]) - fastTanh (stage[1]));
+    return stage[1];
+}
+
+// LP24+: soft clip with its knee at 1/1.35 of full scale; small signals pass at unit gain.
+template <typename Sample>
+inline Sample saturateLadderOutput (Sample y) noexcept
+{
+    return fastTanh (1.35f * y) / 1.35f;
+}
+
+// The SVF's cutoff, kept between 10 Hz and `highest` (0.49 of the sample rate, so tan() stays finite).
+template <typename Sample>
+inline Sample svfCutoff (Sample cutoffHz, float highest) noexcept
+{
+    const Sample lowest = Sample {} + 10.0f, top = Sample {} + highest;
+    return cutoffHz < lowest ? lowest : (top < cutoffHz ? top : cutoffHz);
+}
+
+// The argument of the SVF's gain, g = tan (this).
+template <typename Sample>
+inline Sample svfTanArgument (Sample cutoffHz, float sampleRate) noexcept
+{
+    return cutoffHz * 3.1415927f / sampleRate;
+}
+
+inline float svfDamping (float bentResonance) noexcept { return 2.0f * (1.0f - 0.985f * bentResonance); }
+
+template <typename Sample>
+struct SvfCoefficients
+{
+    Sample a1, a2, a3;
+};
+
+template <typename Sample>
+inline SvfCoefficients<Sample> svfCoefficients (Sample g, float k) noexcept
+{
+    const Sample a1 = 1.0f / ((k + g) * g + 1.0f);
+    const Sample a2 = a1 * g;
+    return { a1, a2, a2 * g };
+}
+
+template <typename Sample>
+struct SvfOutput
+{
+    Sample band;
+    Sample low;
+};
+
+template <typename Sample>
+inline SvfOutput<Sample> svfStep (Sample& ic1eq, Sample& ic2eq, const SvfCoefficients<Sample>& c, Sample x) noexcept
+{
+    const Sample diff = x - ic2eq;
+    const Sample band = c.a1 * ic1eq + c.a2 * diff;
+    const Sample low = ic2eq + c.a2 * ic1eq + c.a3 * diff;
+    ic1eq = 2.0f * band - ic1eq;
+    ic2eq = 2.0f * low - ic2eq;
+    return { band, low };
+}
+
+template <typename Sample>
+inline Sample svfHighPass (Sample x, float k, const SvfOutput<Sample>& out) noexcept
+{
+    return x - k * out.band - out.low;
+}
+
+//==============================================================================
 // Four saturating one-pole stages with resonance fed back from the last one.
 struct SmoothLadder
 {
@@ -49,40 +172,14 @@ struct SmoothLadder
 
     void update (float cutoffHz, float resonance) noexcept
     {
-        const float c = cutoffHz < 20.0f ? 20.0f : std::min (cutoffHz, 0.45f * sampleRate);
-        const float f = c / sampleRate;
-
-        // Keeps the self-oscillation threshold roughly constant across the cutoff range.
-        resonanceComp = 1.8409f * f - 3.9364f * f * f + 0.9968f;
-
-        // Polynomial-warped one-pole gain, so the ladder's cutoff lands where asked.
-        const float p = std::exp (-6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f));
-        g = std::clamp (1.0f - p, 0.0f, 1.0f);
-
-        const float ceiling = (curve == 0) ? 0.992f : 0.995f;
-        feedback = (bendResonance (curve, resonance, ceiling) * 4.2f) * resonanceComp;
+        const float f = ladderCutoff (cutoffHz, 0.45f * sampleRate) / sampleRate;
+        resonanceComp = ladderResonanceComp (f);
+        g = ladderGain (std::exp (ladderPoleExponent (f)));
+        feedback = (bendResonance (curve, resonance, ladderResonanceCeiling (curve)) * 4.2f) * resonanceComp;
     }
 
-    float process (float x) noexcept
-    {
-        // stage[3] still holds the previous sample's output here: the feedback has one sample of delay.
-        const float u = x - feedback * stage[3];
-        stage[0] += g * (fastTanh (u) - fastTanh (stage[0]));
-        stage[1] += g * (fastTanh (stage[0]) - fastTanh (stage[1]));
-        stage[2] += g * (fastTanh (stage[1]) - fastTanh (stage[2]));
-        stage[3] += g * (fastTanh (stage[2]) - fastTanh (stage[3]));
-        return stage[3];
-    }
-
-    // Two-pole mode: the first two stages with half the feedback, taken from the second stage.
-    // stage[2] and stage[3] are left as they are, so a later four-pole sample resumes from them.
-    float processTwoPole (float x) noexcept
-    {
-        const float u = x - (feedback * 0.5f) * stage[1];
-        stage[0] += g * (fastTanh (u) - fastTanh (stage[0]));
-        stage[1] += g * (fastTanh (stage[0]) - fastTanh (stage[1]));
-        return stage[1];
-    }
+    float process (float x) noexcept { return ladderFourPoleStep (stage, g, feedback, x); }
+    float processTwoPole (float x) noexcept { return ladderTwoPoleStep (stage, g, feedback, x); }
 
     // Clears the signal state only; coefficients stay until the next update.
     void reset() noexcept
@@ -95,11 +192,7 @@ struct SmoothLadder
 // Trapezoidal (topology-preserving) state-variable filter.
 struct SmoothSvf
 {
-    struct Output
-    {
-        float band;
-        float low;
-    };
+    using Output = SvfOutput<float>;
 
     int curve = static_cast<int> (ResCurve::Cubic);
     float sampleRate = 44100.0f;
@@ -113,25 +206,15 @@ struct SmoothSvf
 
     void update (float cutoffHz, float resonance) noexcept
     {
-        const float v = bendResonance (curve, resonance, 0.992f);
-        // Below Nyquist with some margin, so tan() stays finite.
-        const float c = cutoffHz < 10.0f ? 10.0f : std::min (cutoffHz, 0.49f * sampleRate);
-        g = std::tan (c * 3.1415927f / sampleRate);
-        k = 2.0f * (1.0f - 0.985f * v);
-        a1 = 1.0f / ((k + g) * g + 1.0f);
-        a2 = a1 * g;
-        a3 = a2 * g;
+        k = svfDamping (bendResonance (curve, resonance, svfResonanceCeiling));
+        g = std::tan (svfTanArgument (svfCutoff (cutoffHz, 0.49f * sampleRate), sampleRate));
+        const auto c = svfCoefficients (g, k);
+        a1 = c.a1;
+        a2 = c.a2;
+        a3 = c.a3;
     }
 
-    Output tick (float x) noexcept
-    {
-        const float diff = x - ic2eq;
-        const float band = a1 * ic1eq + a2 * diff;
-        const float low = ic2eq + a2 * ic1eq + a3 * diff;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low - ic2eq;
-        return { band, low };
-    }
+    Output tick (float x) noexcept { return svfStep (ic1eq, ic2eq, { a1, a2, a3 }, x); }
 
     // Clears the integrators only; coefficients stay until the next update.
     void reset() noexcept
@@ -156,9 +239,7 @@ inline float processMultimode (SmoothLadder& ladder, SmoothSvf& svf, int type,
         case static_cast<int> (FilterType::LP24Plus):
         {
             ladder.update (cutoffHz, resonance);
-            const float y = ladder.process (x);
-            // Soft clip with its knee at 1/1.35 of full scale; small signals pass at unit gain.
-            return fastTanh (1.35f * y) / 1.35f;
+            return saturateLadderOutput (ladder.process (x));
         }
         case static_cast<int> (FilterType::BP):
         {
@@ -168,8 +249,7 @@ inline float processMultimode (SmoothLadder& ladder, SmoothSvf& svf, int type,
         case static_cast<int> (FilterType::HP):
         {
             svf.update (cutoffHz, resonance);
-            const auto out = svf.tick (x);
-            return x - svf.k * out.band - out.low;
+            return svfHighPass (x, svf.k, svf.tick (x));
         }
         default:
         {

@@ -43,22 +43,22 @@ TovraKoltFXAudioProcessor::~TovraKoltFXAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltFXAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f),
-                makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f),
-                makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f),
+    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent),
+                makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f, ValueUnit::hertz),
+                makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f, ValueUnit::percent),
                 makeChoiceParameter (ids::filterType, "Filter Type", filterTypeChoices(), 1),
                 makeChoiceParameter (ids::resonanceCurve, "Res Curve", resonanceCurveChoices(), 1),
-                makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f),
-                makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f),
-                makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f),
+                makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent),
+                makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f, ValueUnit::milliseconds),
+                makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f, ValueUnit::hertz),
                 makeBoolParameter (ids::envelopeOn, "Env On", false),
-                makeFloatParameter (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f),
-                makeFloatParameter (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f),
-                makeFloatParameter (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f),
-                makeFloatParameter (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f),
-                makeFloatParameter (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f),
+                makeFloatParameter (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f, ValueUnit::seconds),
+                makeFloatParameter (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f, ValueUnit::seconds),
+                makeFloatParameter (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f, ValueUnit::percent),
+                makeFloatParameter (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f, ValueUnit::seconds),
+                makeFloatParameter (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f, ValueUnit::signedPercent),
                 makeBoolParameter (ids::envelopeMidi, "Env MIDI", false),
-                makeFloatParameter (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f));
+                makeFloatParameter (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f, ValueUnit::milliseconds));
     return layout;
 }
 

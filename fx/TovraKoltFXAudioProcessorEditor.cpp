@@ -1,6 +1,7 @@
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 
 #include "app/ParameterIds.h"
+#include "ui/EditorFrame.h"
 #include "ui/Palette.h"
 
 #include <numeric>
@@ -26,24 +27,24 @@ TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAud
                         &attackKnob, &decayKnob, &sustainKnob, &releaseKnob, &amountKnob, &retriggerKnob })
         addAndMakeVisible (*knob);
 
-    filterTypeBox.addItem ("LP12", 1);
-    filterTypeBox.addItem ("LP24", 2);
-    filterTypeBox.addItem ("LP24+", 3);
-    filterTypeBox.addItem ("BP", 4);
-    filterTypeBox.addItem ("HP", 5);
+    auto& state = effectProcessor.parameters;
+
+    addChoiceItems (filterTypeBox, *state.getParameter (ids::filterType));
+    filterTypeBox.setTitle ("Filter Type");
     addAndMakeVisible (filterTypeBox);
-    resonanceCurveBox.addItem ("Quadratic", 1);
-    resonanceCurveBox.addItem ("Cubic", 2);
+    addChoiceItems (resonanceCurveBox, *state.getParameter (ids::resonanceCurve));
+    resonanceCurveBox.setTitle ("Resonance Curve");
     addAndMakeVisible (resonanceCurveBox);
 
     envelopeSwitch.setButtonText ("ENV");
+    envelopeSwitch.setTitle ("Envelope");
     addAndMakeVisible (envelopeSwitch);
     // The look and feel draws the switch named "midi" as the MIDI/AUTO trigger switch.
     midiSwitch.setName ("midi");
     midiSwitch.setButtonText ("MIDI");
+    midiSwitch.setTitle ("Envelope Trigger");
     addAndMakeVisible (midiSwitch);
 
-    auto& state = effectProcessor.parameters;
     driveAttachment = std::make_unique<SliderAttachment> (state, ids::drive, driveKnob.slider);
     cutoffAttachment = std::make_unique<SliderAttachment> (state, ids::filterCutoff, cutoffKnob.slider);
     resonanceAttachment = std::make_unique<SliderAttachment> (state, ids::filterResonance, resonanceKnob.slider);
@@ -113,53 +114,28 @@ void TovraKoltFXAudioProcessorEditor::resized()
 
 void TovraKoltFXAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    using juce::Colour;
     const int width = getWidth();
-    const int height = getHeight();
-    const int panelHeight = height - headerHeight;
 
-    g.setColour (Colour (0xFFCDD2DAu));
-    g.fillRect (0, headerHeight, width, panelHeight);
-
-    g.setColour (Colour (0xFFC5CAD5u));
-    for (int gutterX : { 95, 307, 614 })
-        g.fillRect (gutterX, headerHeight, 22, panelHeight);
-
-    g.setColour (palette::accentDark.withAlpha ((juce::uint8) 0x40));
-    for (int edgeX : { 95, 116, 307, 328, 614, 635 })
-        g.fillRect (edgeX, headerHeight, 1, panelHeight);
-
+    // Gutters after the drive, filter and chorus sections.
+    editorframe::paintPanel (g, width, getHeight(), { 95, 307, 614 });
     g.setColour (palette::envGreen.withAlpha ((juce::uint8) 0x0B));
-    g.fillRect (envelopeSectionX, headerHeight, width - envelopeSectionX, panelHeight);
+    g.fillRect (envelopeSectionX, headerHeight, width - envelopeSectionX, getHeight() - headerHeight);
 
+    editorframe::paintHeader (g, width, true);
+    editorframe::paintDescription (g, "Stereo Drive + Filter + Chorus  |  Filter Envelope",
+                                   juce::Rectangle<float> (145.0f, 0.0f, (float) (width - 155), 34.0f));
+}
+
+void TovraKoltFXAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
     g.setFont (palette::monospacedFont (8.5f));
     g.setColour (palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C));
     g.drawText ("DRIVE", juce::Rectangle<float> (0.0f, 36.0f, 95.0f, 12.0f), juce::Justification::centred, false);
     g.drawText ("FILTER", juce::Rectangle<float> (117.0f, 36.0f, 190.0f, 12.0f), juce::Justification::centred, false);
     g.drawText ("CHORUS", juce::Rectangle<float> (329.0f, 36.0f, 285.0f, 12.0f), juce::Justification::centred, false);
     g.setColour (palette::envGreen.withAlpha ((juce::uint8) 0xB2));
-    g.drawText ("FILTER ENVELOPE", juce::Rectangle<float> ((float) envelopeSectionX, 36.0f, (float) (width - envelopeSectionX), 12.0f),
+    g.drawText ("FILTER ENVELOPE", juce::Rectangle<float> ((float) envelopeSectionX, 36.0f, width - (float) envelopeSectionX, 12.0f),
                 juce::Justification::centred, false);
-
-    g.setColour (Colour (0xFF141820u));
-    g.fillRect (0, 0, width, headerHeight);
-
-    g.setGradientFill (juce::ColourGradient (palette::accent.withAlpha ((juce::uint8) 0xE6), 0.0f, 34.0f,
-                                             palette::accentLight.withAlpha ((juce::uint8) 0x80), (float) width, 34.0f,
-                                             false));
-    g.fillRect (0, 32, width, 2);
-
-    g.setFont (palette::monospacedFont (15.0f, juce::Font::bold));
-    g.setColour (palette::accent);
-    g.drawText ("TOVRA", juce::Rectangle<float> (10.0f, 0.0f, 72.0f, 34.0f), juce::Justification::centredLeft, true);
-    g.setColour (palette::accentLight);
-    g.drawText ("KOLT", juce::Rectangle<float> (57.0f, 0.0f, 55.0f, 34.0f), juce::Justification::centredLeft, true);
-    g.setColour (palette::accent.withAlpha ((juce::uint8) 0xB2));
-    g.drawText ("FX", juce::Rectangle<float> (101.0f, 0.0f, 32.0f, 34.0f), juce::Justification::centredLeft, true);
-
-    g.setFont (palette::monospacedFont (8.5f));
-    g.setColour (palette::subtitleGrey.withAlpha ((juce::uint8) 0x99));
-    g.drawText ("Stereo Drive + Filter + Chorus  |  Filter Envelope",
-                juce::Rectangle<float> (145.0f, 0.0f, (float) (width - 155), 34.0f), juce::Justification::centredLeft, true);
 }
 } // namespace tovrakolt

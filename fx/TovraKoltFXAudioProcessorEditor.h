@@ -3,6 +3,7 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "ui/FXLKnob.h"
 #include "ui/FXTovraLAF.h"
+#include "ui/NamedControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,6 +21,8 @@ public:
     ~TovraKoltFXAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    // The section titles lie over the tops of the knobs, so they are painted after them.
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     // Column widths of the layout grid; columns 1, 4 and 8 are gutters between the sections.
@@ -39,19 +42,19 @@ private:
     FXLKnob driveKnob { "Drive" };
     FXLKnob cutoffKnob { "Cutoff" };
     FXLKnob resonanceKnob { "Resonance" };
-    juce::ComboBox filterTypeBox;
-    juce::ComboBox resonanceCurveBox;
-    FXLKnob chorusWetKnob { "Wet" };
-    FXLKnob chorusTimeKnob { "Time" };
-    FXLKnob chorusRateKnob { "Rate" };
-    FXLKnob attackKnob { "Attack" };
-    FXLKnob decayKnob { "Decay" };
-    FXLKnob sustainKnob { "Sustain" };
-    FXLKnob releaseKnob { "Release" };
-    FXLKnob amountKnob { "Amount" };
-    FXLKnob retriggerKnob { "Retrigger" };
-    juce::ToggleButton envelopeSwitch;
-    juce::ToggleButton midiSwitch;
+    NamedComboBox filterTypeBox;
+    NamedComboBox resonanceCurveBox;
+    FXLKnob chorusWetKnob { "Wet", "Chorus Wet" };
+    FXLKnob chorusTimeKnob { "Time", "Chorus Time" };
+    FXLKnob chorusRateKnob { "Rate", "Chorus Rate" };
+    FXLKnob attackKnob { "Attack", "Envelope Attack" };
+    FXLKnob decayKnob { "Decay", "Envelope Decay" };
+    FXLKnob sustainKnob { "Sustain", "Envelope Sustain" };
+    FXLKnob releaseKnob { "Release", "Envelope Release" };
+    FXLKnob amountKnob { "Amount", "Envelope Amount" };
+    FXLKnob retriggerKnob { "Retrigger", "Envelope Retrigger" };
+    NamedToggle envelopeSwitch { "On", "Off" };
+    NamedToggle midiSwitch { "MIDI", "Auto" };
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -63,6 +66,9 @@ private:
         amountAttachment, retriggerAttachment;
     std::unique_ptr<ComboBoxAttachment> filterTypeAttachment, resonanceCurveAttachment;
     std::unique_ptr<ButtonAttachment> envelopeOnAttachment, envelopeMidiAttachment;
+
+    // Tooltips show inside the editor, in the standalone window and in a plug-in host alike.
+    juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltFXAudioProcessorEditor)
 };

@@ -14,6 +14,9 @@ packages=(
 if [[ ${1:-} == --tests ]]; then
     packages+=(xvfb xdotool imagemagick x11-utils
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
+elif [[ ${1:-} == --lv2-bench ]]; then
+    # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.
+    packages+=(liblilv-dev lv2-dev synthv1-lv2)
 fi
 if [[ ${1:-} == --tests || ${1:-} == --fuzz ]]; then
     # Debian 12's clang with its libFuzzer and sanitizer runtimes, for scripts/test-fuzz.sh.

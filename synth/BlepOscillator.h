@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/LaneMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,23 +18,45 @@ enum class WaveShape : std::int32_t
     Noise = 4
 };
 
+// The pieces of the waves. Sample is float, or a vector of floats whose lanes each get exactly the
+// float result (the comparisons then select lane by lane).
+//==============================================================================
 // Polynomial band-limited step residual for a unit step at t = 0 (== 1), with 0 <= t < 1 and 0 < dt < 0.5.
-inline float polyBlep (float t, float dt) noexcept
+template <typename Sample>
+inline Sample polyBlep (Sample t, Sample dt) noexcept
 {
-    if (t < dt)
-    {
-        const float x = t / dt;
-        return ((x + x) - x * x) - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float x = (t - 1.0f) / dt;
-        return ((x * x + x) + x) + 1.0f;
-    }
-    return 0.0f;
+    const Sample x1 = t / dt;
+    const Sample x2 = (t - 1.0f) / dt;
+    const Sample nearStart = ((x1 + x1) - x1 * x1) - 1.0f;
+    const Sample nearEnd = ((x2 * x2 + x2) + x2) + 1.0f;
+    return t < dt ? nearStart : (t > 1.0f - dt ? nearEnd : Sample {});
 }
 
-// One sub-oscillator: sine, polyBLEP saw and square, leaky-integrated triangle, or white noise.
+// fmod (t + 0.5, 1) for the position 0 <= t <= 1 of a square wave.
+inline float halfCycleLater (float t) noexcept { return std::fmod (t + 0.5f, 1.0f); }
+inline lanes::Floats halfCycleLater (lanes::Floats t) noexcept { return lanes::wrapHalfShift (t + 0.5f); }
+
+template <typename Sample>
+inline Sample bandLimitedSquare (Sample t, Sample dt) noexcept
+{
+    const Sample high = Sample {} + 1.0f, low = Sample {} - 1.0f;
+    return ((t < 0.5f ? high : low) + polyBlep (t, dt)) - polyBlep (halfCycleLater (t), dt);
+}
+
+// One step of a 48-bit linear congruential noise generator, as a sample in -1 .. just below +1.
+inline float nextNoiseSample (std::uint64_t& state) noexcept
+{
+    constexpr std::uint64_t mask = (std::uint64_t { 1 } << 48) - 1;
+    state = (state * 0x5DEECE66DULL + 0xBULL) & mask;
+    const auto upperBits = static_cast<std::uint32_t> (state >> 16);
+    const float r = static_cast<float> (upperBits) * 2.3283064e-10f;
+    // Rounding to float can make r exactly 1.0; keep the output below +1.
+    return std::min (r, 0.9999999f) * 2.0f - 1.0f;
+}
+
+//==============================================================================
+// One sub-oscillator on its own: sine, polyBLEP saw and square, leaky-integrated triangle, or white
+// noise. The synthesizer's voice bank runs the same pieces for all voices side by side.
 struct BlepOscillator
 {
     WaveShape shape = WaveShape::Sine;
@@ -76,13 +100,7 @@ struct BlepOscillator
             }
 
             case WaveShape::Noise:
-            {
-                noiseState = (noiseState * 0x5DEECE66DULL + 0xBULL) & noiseStateMask;
-                const auto upperBits = static_cast<std::uint32_t> (noiseState >> 16);
-                const float r = static_cast<float> (upperBits) * 2.3283064e-10f;
-                // Rounding to float can make r exactly 1.0; keep the output below +1.
-                return std::min (r, 0.9999999f) * 2.0f - 1.0f;
-            }
+                return nextNoiseSample (noiseState);
         }
 
         return 0.0f;
@@ -93,14 +111,6 @@ struct BlepOscillator
     {
         phase = 0.0f;
         integrator = 0.0f;
-    }
-
-private:
-    static constexpr std::uint64_t noiseStateMask = (std::uint64_t { 1 } << 48) - 1;
-
-    static float bandLimitedSquare (float t, float dt) noexcept
-    {
-        return ((t < 0.5f ? 1.0f : -1.0f) + polyBlep (t, dt)) - polyBlep (std::fmod (t + 0.5f, 1.0f), dt);
     }
 };
 } // namespace tovrakolt

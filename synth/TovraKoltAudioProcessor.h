@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dsp/StereoChorus.h"
+#include "synth/SynthParameters.h"
+#include "synth/TovraVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
+#include <vector>
 
 namespace tovrakolt
 {
@@ -13,7 +15,7 @@ namespace tovrakolt
 class TovraKoltAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numVoices = 16;
+    static constexpr int numVoices = VoiceBank::numLanes;
 
     TovraKoltAudioProcessor();
 
@@ -36,65 +38,39 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
+
+    // The menu category of a program; empty for the first one, "Init".
+    juce::String getProgramCategory (int index) const;
+
+    // Whether any parameter has moved away from the current program's sound.
+    bool isCurrentProgramModified() const;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState parameters;
-    juce::Synthesiser synthesiser;
+    TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 
 private:
-    void copyParametersToVoices() noexcept;
-    void applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
+    // The program a restored state most likely came from: the one whose sound it is, or else the one
+    // it shares most parameter values with, if that is more than half of them; otherwise the current one.
+    int programOfCurrentSound() const;
+    int numParametersMatching (int program) const;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
 
-    // The parameters' raw values, looked up once so that a block costs one atomic load per read.
-    struct RawValues
-    {
-        std::atomic<float>* o1WaveA;
-        std::atomic<float>* o1WaveB;
-        std::atomic<float>* o2WaveA;
-        std::atomic<float>* o2WaveB;
-        std::atomic<float>* o1OctA;
-        std::atomic<float>* o1OctB;
-        std::atomic<float>* o2OctA;
-        std::atomic<float>* o2OctB;
-        std::atomic<float>* o1Morph;
-        std::atomic<float>* o2Morph;
-        std::atomic<float>* o1Detune;
-        std::atomic<float>* o2Detune;
-        std::atomic<float>* oscMix;
-        std::atomic<float>* drive;
-        std::atomic<float>* fm;
-        std::atomic<float>* spread;
-        std::atomic<float>* glide;
-        std::atomic<float>* filterType;
-        std::atomic<float>* resonanceCurve;
-        std::atomic<float>* filterCutoff;
-        std::atomic<float>* filterResonance;
-        std::atomic<float>* filterDepth;
-        std::atomic<float>* filterAttack;
-        std::atomic<float>* filterDecay;
-        std::atomic<float>* filterSustain;
-        std::atomic<float>* filterRelease;
-        std::atomic<float>* filterFade;
-        std::atomic<float>* ampAttack;
-        std::atomic<float>* ampDecay;
-        std::atomic<float>* ampSustain;
-        std::atomic<float>* ampRelease;
-        std::atomic<float>* ampFade;
-        std::atomic<float>* ampVolume;
-        std::atomic<float>* ampVelocity;
-        std::atomic<float>* chorusWet;
-        std::atomic<float>* chorusTime;
-        std::atomic<float>* chorusRate;
-    };
-    RawValues raw;
+    SynthSettingsReader settingsReader;
+
+    // Each program's parameter values, normalised and in the processor's parameter order.
+    std::vector<std::vector<float>> programValues;
+    // Written and read on the message thread, where hosts change programs and restore state.
+    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };

@@ -2,7 +2,7 @@
 
 #include "app/ParameterIds.h"
 #include "synth/TovraKoltAudioProcessor.h"
-#include "ui/Palette.h"
+#include "ui/EditorFrame.h"
 
 #include <numeric>
 
@@ -13,27 +13,20 @@ namespace
 constexpr int editorWidth = 804;
 constexpr int editorHeight = 586;
 
-constexpr juce::uint32 headerColour = 0xFF141820;
-constexpr juce::uint32 panelColour = 0xFFCDD2DA;
-constexpr juce::uint32 gutterColour = 0xFFC5CAD5;
+// The header's description line; it names the current sound and opens the bank's menu.
+const juce::Rectangle<int> descriptionArea { 140, 0, 420, 34 };
 
-// The two narrow columns that separate the oscillator, filter and amplifier blocks.
-constexpr std::array<int, 2> gutterXs { 380, 592 };
-constexpr int gutterWidth = 22;
-
-constexpr const char* description = "16-Voice Morphing Synth  |  2 OSC + FM  |  Multimode Filter  |  Chorus";
-
-const juce::StringArray waveItems { "Sine", "Tri", "Saw", "Square", "Noise" };
-const juce::StringArray octaveItems { "-2", "-1", "0", "+1", "+2" };
-const juce::StringArray filterTypeItems { "LP12", "LP24", "LP24+", "BP", "HP" };
-const juce::StringArray resonanceCurveItems { "Quadratic", "Cubic" };
-
-// Item IDs count from 1 in the parameter's choice order, so item index == choice index.
-void addItems (juce::ComboBox& box, const juce::StringArray& items)
-{
-    for (int i = 0; i < items.size(); ++i)
-        box.addItem (items[i], i + 1);
-}
+// Header buttons, placed from the editor's right edge: the two sound steppers sit in the free space
+// between the description and SAVE.
+constexpr int headerButtonY = 7;
+constexpr int headerButtonHeight = 20;
+constexpr int fileButtonWidth = 52;
+constexpr int stepButtonWidth = 24;
+constexpr int headerButtonGap = 7;
+constexpr int saveFromRight = 118;
+constexpr int loadFromRight = 59;
+constexpr int nextFromRight = saveFromRight + headerButtonGap + stepButtonWidth;
+constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWidth;
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& processor)
@@ -41,12 +34,11 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
 {
     setLookAndFeel (&laf);
 
-    for (auto* box : { &o1WaveA, &o1WaveB, &o2WaveA, &o2WaveB })
-        addItems (*box, waveItems);
-    for (auto* box : { &o1OctA, &o1OctB, &o2OctA, &o2OctB })
-        addItems (*box, octaveItems);
-    addItems (filterType, filterTypeItems);
-    addItems (resonanceCurve, resonanceCurveItems);
+    for (const auto& slot : comboSlots())
+    {
+        addChoiceItems (slot.box, *processorRef.parameters.getParameter (slot.parameterId));
+        slot.box.setTitle (slot.fullName);
+    }
 
     for (auto* box : { &o1WaveA, &o1OctA, &o1WaveB, &o1OctB, &o2WaveA, &o2OctA, &o2WaveB, &o2OctB })
         addAndMakeVisible (*box);
@@ -61,6 +53,7 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
         addAndMakeVisible (*knob);
 
     randomizeButton.setButtonText ("Randomize");
+    randomizeButton.setTooltip ("Randomize: a new random sound; resonance, volume, chorus and glide stay");
     randomizeButton.setLookAndFeel (&laf);
     addAndMakeVisible (randomizeButton);
     randomizeButton.onClick = [this, excludedIds = randomizeExcludedIds()]
@@ -86,14 +79,36 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
     }
     saveButton.onClick = [this] { choosePresetToSave(); };
     loadButton.onClick = [this] { choosePresetToLoad(); };
+    saveButton.setTooltip ("Save: writes the sound to a preset file");
+    loadButton.setTooltip ("Load: reads a preset file");
 
+    soundNameButton.setTitle ("Sound");
+    soundNameButton.setTooltip ("Sound: click to choose one from the factory bank");
+    soundNameButton.onClick = [this] { showSoundMenu(); };
+    soundNameButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (soundNameButton);
+
+    previousSoundButton.setTitle ("Previous sound");
+    previousSoundButton.setTooltip ("Previous sound of the factory bank");
+    previousSoundButton.onClick = [this] { stepSound (-1); };
+    nextSoundButton.setTitle ("Next sound");
+    nextSoundButton.setTooltip ("Next sound of the factory bank");
+    nextSoundButton.onClick = [this] { stepSound (1); };
+    for (auto* button : { &previousSoundButton, &nextSoundButton })
+    {
+        button->setLookAndFeel (&laf);
+        addAndMakeVisible (*button);
+    }
+
+    processorRef.addListener (this);
     setSize (editorWidth, editorHeight);
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
 {
-    saveButton.setLookAndFeel (nullptr);
-    loadButton.setLookAndFeel (nullptr);
+    processorRef.removeListener (this);
+    for (auto* button : { &saveButton, &loadButton, &previousSoundButton, &nextSoundButton })
+        button->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -133,16 +148,16 @@ std::array<TovraKoltAudioProcessorEditor::KnobSlot, 27> TovraKoltAudioProcessorE
 std::array<TovraKoltAudioProcessorEditor::ComboSlot, 10> TovraKoltAudioProcessorEditor::comboSlots() noexcept
 {
     return { {
-        { o1WaveA, ids::o1WaveA, 0, 0 },
-        { o1OctA, ids::o1OctA, 1, 0 },
-        { o1WaveB, ids::o1WaveB, 0, 1 },
-        { o1OctB, ids::o1OctB, 1, 1 },
-        { o2WaveA, ids::o2WaveA, 0, 2 },
-        { o2OctA, ids::o2OctA, 1, 2 },
-        { o2WaveB, ids::o2WaveB, 0, 3 },
-        { o2OctB, ids::o2OctB, 1, 3 },
-        { filterType, ids::filterType, 5, 1 },
-        { resonanceCurve, ids::resonanceCurve, 6, 1 },
+        { o1WaveA, ids::o1WaveA, "OSC1 Wave A", 0, 0 },
+        { o1OctA, ids::o1OctA, "OSC1 Octave A", 1, 0 },
+        { o1WaveB, ids::o1WaveB, "OSC1 Wave B", 0, 1 },
+        { o1OctB, ids::o1OctB, "OSC1 Octave B", 1, 1 },
+        { o2WaveA, ids::o2WaveA, "OSC2 Wave A", 0, 2 },
+        { o2OctA, ids::o2OctA, "OSC2 Octave A", 1, 2 },
+        { o2WaveB, ids::o2WaveB, "OSC2 Wave B", 0, 3 },
+        { o2OctB, ids::o2OctB, "OSC2 Octave B", 1, 3 },
+        { filterType, ids::filterType, "Filter Type", 5, 1 },
+        { resonanceCurve, ids::resonanceCurve, "Resonance Curve", 6, 1 },
     } };
 }
 
@@ -160,44 +175,21 @@ juce::Rectangle<int> TovraKoltAudioProcessorEditor::cell (int column, int row) c
 
 void TovraKoltAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    using namespace palette;
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto panelHeight = h - headerHeight;
+    // Gutters between the oscillator, filter and amplifier blocks.
+    editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 });
+    editorframe::paintHeader (g, getWidth(), false);
+    editorframe::paintDescription (g, soundDescription(), descriptionArea.toFloat());
+}
 
-    g.setColour (juce::Colour (panelColour));
-    g.fillRect (0, headerHeight, w, panelHeight);
-
-    g.setColour (juce::Colour (gutterColour));
-    for (auto x : gutterXs)
-        g.fillRect (x, headerHeight, gutterWidth, panelHeight);
-
-    g.setColour (accentDark.withAlpha ((juce::uint8) 0x40));
-    for (auto x : gutterXs)
-    {
-        g.fillRect (x, headerHeight, 1, panelHeight);
-        g.fillRect (x + gutterWidth - 1, headerHeight, 1, panelHeight);
-    }
-
-    g.setColour (juce::Colour (headerColour));
-    g.fillRect (0, 0, w, headerHeight);
-
-    // The rule lies over the header's bottom two pixel rows.
-    g.setGradientFill (juce::ColourGradient (accent.withAlpha ((juce::uint8) 0xE6), 0.0f, (float) headerHeight,
-                                             accentLight.withAlpha ((juce::uint8) 0x80), (float) w,
-                                             (float) headerHeight, false));
-    g.fillRect (0, headerHeight - 2, w, 2);
-
-    g.setFont (monospacedFont (15.0f, juce::Font::bold));
-    g.setColour (accent);
-    g.drawText ("TOVRA", juce::Rectangle<float> (10.0f, 0.0f, 72.0f, 34.0f), juce::Justification::centredLeft, true);
-    g.setColour (accentLight);
-    g.drawText ("KOLT", juce::Rectangle<float> (57.0f, 0.0f, 55.0f, 34.0f), juce::Justification::centredLeft, true);
-
-    g.setFont (monospacedFont (8.5f));
-    g.setColour (subtitleGrey.withAlpha ((juce::uint8) 0x99));
-    g.drawText (description, juce::Rectangle<float> (140.0f, 0.0f, 420.0f, 34.0f),
-                juce::Justification::centredLeft, true);
+juce::String TovraKoltAudioProcessorEditor::soundDescription() const
+{
+    const auto program = processorRef.getCurrentProgram();
+    auto text = processorRef.getProgramName (program);
+    if (const auto category = processorRef.getProgramCategory (program); category.isNotEmpty())
+        text = category + "  |  " + text;
+    if (processorRef.isCurrentProgramModified())
+        text += "  (modified)";
+    return text;
 }
 
 void TovraKoltAudioProcessorEditor::resized()
@@ -215,8 +207,11 @@ void TovraKoltAudioProcessorEditor::resized()
     randomizeButton.setBounds (randomizeCell.getX() + 6, randomizeCell.getY() + (randomizeCell.getHeight() - 32) / 2,
                                randomizeCell.getWidth() - 12, 32);
 
-    saveButton.setBounds (getWidth() - 118, 7, 52, 20);
-    loadButton.setBounds (getWidth() - 59, 7, 52, 20);
+    soundNameButton.setBounds (descriptionArea);
+    previousSoundButton.setBounds (getWidth() - previousFromRight, headerButtonY, stepButtonWidth, headerButtonHeight);
+    nextSoundButton.setBounds (getWidth() - nextFromRight, headerButtonY, stepButtonWidth, headerButtonHeight);
+    saveButton.setBounds (getWidth() - saveFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
+    loadButton.setBounds (getWidth() - loadFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
 }
 
 void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
@@ -249,7 +244,7 @@ void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const
 void TovraKoltAudioProcessorEditor::choosePresetToSave()
 {
     // The chooser keeps itself alive through its own completion handler until that has run.
-    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", defaultPresetFolder(), "*.tkpreset", true);
+    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), "*.tkpreset", true);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
 
@@ -264,5 +259,68 @@ void TovraKoltAudioProcessorEditor::choosePresetToLoad()
 
     chooser->launchAsync (flags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
                           { completePresetLoad (editor, fc.getResult()); });
+}
+
+juce::File TovraKoltAudioProcessorEditor::proposedPresetFile() const
+{
+    const auto name = processorRef.getProgramName (processorRef.getCurrentProgram());
+    return defaultPresetFolder().getChildFile (juce::File::createLegalFileName (name) + presetFileExtension);
+}
+
+juce::PopupMenu TovraKoltAudioProcessorEditor::createSoundMenu() const
+{
+    // The bank lists its sounds category by category; each category gets a heading where it begins.
+    juce::PopupMenu menu;
+    juce::String category;
+    const auto current = processorRef.getCurrentProgram();
+
+    for (int program = 0; program < processorRef.getNumPrograms(); ++program)
+    {
+        if (const auto next = processorRef.getProgramCategory (program); next != category)
+        {
+            category = next;
+            menu.addSectionHeader (category);
+        }
+        menu.addItem (program + 1, processorRef.getProgramName (program), true, program == current);
+    }
+    return menu;
+}
+
+void TovraKoltAudioProcessorEditor::showSoundMenu()
+{
+    createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
+                                     [editor = SafeEditor (this)] (int chosen)
+                                     {
+                                         if (editor != nullptr && chosen > 0)
+                                             editor->chooseSound (chosen - 1);
+                                     });
+}
+
+void TovraKoltAudioProcessorEditor::stepSound (int delta)
+{
+    const auto count = processorRef.getNumPrograms();
+    chooseSound ((processorRef.getCurrentProgram() + delta + count) % count);
+}
+
+void TovraKoltAudioProcessorEditor::chooseSound (int program)
+{
+    processorRef.setCurrentProgram (program);
+    updateControlsFromParameters();
+    repaint (descriptionArea);
+}
+
+void TovraKoltAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    triggerAsyncUpdate();
+}
+
+void TovraKoltAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    triggerAsyncUpdate();
+}
+
+void TovraKoltAudioProcessorEditor::handleAsyncUpdate()
+{
+    repaint (descriptionArea);
 }
 } // namespace tovrakolt

@@ -1,26 +1,17 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/Knob.h"
 
 namespace tovrakolt
 {
 // A rotary knob of the effect: dragging up or right raises the value; the slider covers the whole
 // knob and the look and feel keeps its bottom 13 pixels free for the caption.
-class FXLKnob : public juce::Component
+class FXLKnob : public Knob
 {
 public:
-    explicit FXLKnob (const juce::String& captionText);
-    ~FXLKnob() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    // Public so that the editor can attach it to a parameter.
-    juce::Slider slider;
-
-private:
-    juce::String caption;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXLKnob)
+    explicit FXLKnob (const juce::String& captionText, const juce::String& fullName = {})
+        : Knob (captionText, fullName, { juce::Slider::RotaryHorizontalVerticalDrag, false, 9.5f })
+    {
+    }
 };
 } // namespace tovrakolt

@@ -2,7 +2,9 @@
 // hosting code, from the bundles in the build folder. Each is scanned, instantiated, its parameters
 // compared with the program's own, its sound compared sample for sample with the render tools, its
 // state restored byte for byte, and its editor opened and closed on a private X display.
+#include "app/ParameterIds.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
+#include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
 #include "tests/plugins/DesktopHost.h"
@@ -204,20 +206,20 @@ std::map<juce::String, juce::String> parameterValuesIn (const juce::MemoryBlock&
     return values;
 }
 
-juce::String parameterIdOf (const juce::AudioProcessorParameter& parameter)
+// The program selector the VST3 wrapper adds for a processor with programs: the synthesizer's bank.
+bool isProgramSelector (const juce::AudioProcessorParameter& parameter)
 {
-    if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
-        return withId->getParameterID();
-    return {};
+    return parameter.getName (100) == "Program" && parameter.isDiscrete();
 }
 
-// The plug-in's own parameters as the host lists them: without the bypass switch the wrapper adds
-// and without the hidden controller parameters VST3 uses to deliver MIDI controllers.
+// The plug-in's own parameters as the host lists them: without the bypass switch and the program
+// selector the wrapper adds, and without the hidden controller parameters VST3 uses to deliver MIDI
+// controllers.
 std::vector<juce::AudioProcessorParameter*> ownParametersOf (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> result;
     for (auto* parameter : instance.getParameters())
-        if (parameter != instance.getBypassParameter() && parameter->isAutomatable())
+        if (parameter != instance.getBypassParameter() && ! isProgramSelector (*parameter) && parameter->isAutomatable())
             result.push_back (parameter);
     return result;
 }
@@ -231,6 +233,20 @@ TEST_P (PluginHostTest, offersABypassSwitchAndNoOtherVisibleParameterOfItsOwn)
     ASSERT_NE (instance->getBypassParameter(), nullptr);
     EXPECT_EQ (instance->getBypassParameter()->getName (100), "Bypass");
     EXPECT_EQ (ownParametersOf (*instance).size(), (size_t) own->getParameters().size());
+
+    // VST3 hosts choose the synthesizer's programs through a selector with a step per sound; LV2
+    // hosts list them as presets instead, and the effect has none.
+    const auto selectors = std::count_if (instance->getParameters().begin(), instance->getParameters().end(),
+                                          [] (auto* parameter) { return isProgramSelector (*parameter); });
+    const bool hasSelector = isSynth (GetParam()) && GetParam().format == Format::vst3;
+    EXPECT_EQ (selectors, hasSelector ? 1 : 0);
+    for (auto* parameter : instance->getParameters())
+    {
+        if (isProgramSelector (*parameter))
+        {
+            EXPECT_EQ (parameter->getNumSteps(), own->getNumPrograms());
+        }
+    }
 }
 
 // Each parameter the host sees is found by moving it and reading which value of the state changes.
@@ -284,7 +300,9 @@ TEST_P (PluginHostTest, everyParameterDrivesItsOwnIdWithTheProgramsNameRangeAndD
         EXPECT_EQ (hosted->getName (100), mine->getName (100)) << id;
         EXPECT_EQ (hosted->isDiscrete(), mine->isDiscrete()) << id;
         if (mine->isDiscrete())
+        {
             EXPECT_EQ (hosted->getNumSteps(), mine->getNumSteps()) << id;
+        }
 
         const auto& range = mine->getNormalisableRange();
         if (format == Format::vst3)
@@ -312,7 +330,9 @@ TEST_P (PluginHostTest, everyParameterDrivesItsOwnIdWithTheProgramsNameRangeAndD
 
     // VST3 hosts show the parameters in the program's order; LV2 hosts order them as they like.
     if (format == Format::vst3)
+    {
         EXPECT_EQ (hostOrder, ownOrder);
+    }
     std::sort (hostOrder.begin(), hostOrder.end());
     std::sort (ownOrder.begin(), ownOrder.end());
     EXPECT_EQ (hostOrder, ownOrder);
@@ -585,5 +605,108 @@ INSTANTIATE_TEST_SUITE_P (BothProgramsInBothFormats, PluginHostTest,
                                              PluginUnderTest { "TovraKolt", Format::lv2 },
                                              PluginUnderTest { "TovraKoltFX", Format::vst3 },
                                              PluginUnderTest { "TovraKoltFX", Format::lv2 }));
+
+// The synthesizer's factory bank as a DAW meets it: VST3 hosts list it as the program list, LV2 hosts
+// as the plug-in's presets (in an order of their own, so sounds are matched by name).
+class SynthPluginBank : public PluginHostTest
+{
+protected:
+    // Lets the host hand a program change to the plug-in: a block for the processor, then the
+    // messages for the edit controller.
+    static void settle (juce::AudioProcessor& instance)
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            processOneBlock (instance);
+            for (int i = 0; i < 100 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+            {
+            }
+            juce::Thread::sleep (10);
+        }
+    }
+
+    static int bankIndexOf (const juce::String& name)
+    {
+        for (int program = 0; program < numFactorySounds; ++program)
+            if (name == factorySounds[program].name)
+                return program;
+        return -1;
+    }
+
+    static juce::MemoryBlock factoryBlock (int program)
+    {
+        return { factorySounds[program].stateBlock, factorySounds[program].size };
+    }
+
+    juce::MemoryBlock ownBlockOf (juce::AudioPluginInstance& instance) const
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        return ownBlockIn (hostState, GetParam().format);
+    }
+};
+
+TEST_P (SynthPluginBank, listsEverySoundAndChoosingOneLoadsIt)
+{
+    const auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getNumPrograms(), numFactorySounds);
+
+    std::vector<bool> seen ((size_t) numFactorySounds, false);
+    // Backwards, so that every choice is a change for the host as well.
+    for (int program = instance->getNumPrograms() - 1; program >= 0; --program)
+    {
+        const auto name = instance->getProgramName (program);
+        SCOPED_TRACE (name);
+        const auto index = bankIndexOf (name);
+        ASSERT_GE (index, 0) << "not a sound of the bank";
+        EXPECT_FALSE (seen[(size_t) index]) << "listed twice";
+        seen[(size_t) index] = true;
+
+        instance->setCurrentProgram (program);
+        settle (*instance);
+        EXPECT_EQ (ownBlockOf (*instance), factoryBlock (index));
+    }
+}
+
+// A session saved after the user changed a factory sound comes back as it was saved, although the
+// host shows and syncs the program it came from.
+TEST_P (SynthPluginBank, aRestoredSessionIsNotOverwrittenByItsProgram)
+{
+    const auto chosen = numFactorySounds / 2;
+    TovraKoltAudioProcessor own;
+    own.setCurrentProgram (chosen);
+    own.parameters.getParameter (ids::filterCutoff)->setValueNotifyingHost (0.123f);
+    juce::MemoryBlock saved;
+    own.getStateInformation (saved);
+
+    juce::MemoryBlock session;
+    {
+        const auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        juce::MemoryBlock fresh;
+        instance->getStateInformation (fresh);
+        const auto state = hostStateWith (fresh, saved, GetParam().format);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*instance);
+        EXPECT_EQ (ownBlockOf (*instance), saved);
+        instance->getStateInformation (session);
+    }
+
+    const auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (session.getData(), (int) session.getSize());
+    settle (*reopened);
+    EXPECT_EQ (ownBlockOf (*reopened), saved);
+    if (GetParam().format == Format::vst3)
+    {
+        EXPECT_EQ (reopened->getProgramName (reopened->getCurrentProgram()), juce::String (factorySounds[chosen].name))
+            << "the host shows the program the sound came from";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFormats, SynthPluginBank,
+                          ::testing::Values (PluginUnderTest { "TovraKolt", Format::vst3 },
+                                             PluginUnderTest { "TovraKolt", Format::lv2 }));
 } // namespace
 } // namespace tovrakolt

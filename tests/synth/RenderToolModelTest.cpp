@@ -2,6 +2,7 @@
 // samples of the independent single-precision model.
 
 #include "synth/TovraKoltAudioProcessor.h"
+#include "tests/synth/RendererRun.h"
 #include "tests/synth/SynthModelDriver.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,18 +56,6 @@ std::vector<Scenario> toolCases()
     return cases;
 }
 
-// Deletes its folder, and everything in it, when the test ends.
-struct ScratchFolder
-{
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovrakolt-model", ""))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 void writeMidiFile (const Scenario& scenario, const juce::File& file)
 {
@@ -118,7 +107,7 @@ class RenderToolMatchesModel : public ::testing::TestWithParam<Scenario>
 TEST_P (RenderToolMatchesModel, wavFileHoldsTheModelsSamples)
 {
     Scenario scenario = GetParam();
-    ScratchFolder scratch;
+    test::ScratchFolder scratch;
     const auto midiFile = scratch.folder.getChildFile ("notes.mid");
     const auto wavFile = scratch.folder.getChildFile ("out.wav");
     writeMidiFile (scenario, midiFile);
@@ -135,14 +124,9 @@ TEST_P (RenderToolMatchesModel, wavFileHoldsTheModelsSamples)
     command.add (midiFile.getFullPathName());
     command.add (wavFile.getFullPathName());
 
-    juce::ChildProcess renderer;
-    ASSERT_TRUE (renderer.start (command)) << command.joinIntoString (" ");
-    const auto output = renderer.readAllProcessOutput();
-    ASSERT_TRUE (renderer.waitForProcessToFinish (120000));
-    ASSERT_EQ (renderer.getExitCode(), 0u) << output;
+    ASSERT_TRUE (test::runsSuccessfully (command, 120000));
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (wavFile), true));
+    const auto reader = test::openWavFile (wavFile);
     ASSERT_NE (reader, nullptr);
     EXPECT_TRUE (reader->usesFloatingPointData);
     EXPECT_EQ (reader->bitsPerSample, 32u);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tovrakolt
@@ -19,9 +20,10 @@ using test::ParameterChange;
 using test::Rendering;
 using test::Scenario;
 
-Rendering renderProcessor (const Scenario& scenario)
+Rendering renderProcessor (const Scenario& scenario, bool wideVectors)
 {
     TovraKoltAudioProcessor processor;
+    processor.synthesiser.getBank().useWideVectors (wideVectors);
     for (const auto& [id, value] : scenario.settings)
         test::setParameter (processor.parameters, id, value);
     processor.prepareToPlay (scenario.sampleRate, scenario.blockSize);
@@ -55,13 +57,15 @@ Rendering renderProcessor (const Scenario& scenario)
     return out;
 }
 
-class SynthMatchesModel : public ::testing::TestWithParam<Scenario>
+// Each scenario runs on the x86-64 baseline build of the voice bank and, where the processor has it,
+// on the AVX2 build.
+class SynthMatchesModel : public ::testing::TestWithParam<std::tuple<Scenario, bool>>
 {
 };
 
 TEST_P (SynthMatchesModel, renderedSamplesAreBitIdentical)
 {
-    const Scenario& scenario = GetParam();
+    const auto& [scenario, wideVectors] = GetParam();
 
     // The model is fed the raw values the processor's parameters actually hold, so a value that
     // does not survive the normalised round trip is still compared fairly.
@@ -72,7 +76,7 @@ TEST_P (SynthMatchesModel, renderedSamplesAreBitIdentical)
         EXPECT_NEAR (probe.parameters.getRawParameterValue (id)->load(), value, 1.0e-4f * std::max (1.0f, std::abs (value)))
             << id << " did not take the requested value";
 
-    const Rendering engine = renderProcessor (scenario);
+    const Rendering engine = renderProcessor (scenario, wideVectors);
     const Rendering model = test::renderModel (scenario, probe.parameters);
 
     ASSERT_EQ (engine.size(), model.size());
@@ -87,7 +91,11 @@ TEST_P (SynthMatchesModel, renderedSamplesAreBitIdentical)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Scenarios, SynthMatchesModel, ::testing::ValuesIn (test::modelScenarios()),
-                          [] (const ::testing::TestParamInfo<Scenario>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Scenarios, SynthMatchesModel,
+                          ::testing::Combine (::testing::ValuesIn (test::modelScenarios()), ::testing::Bool()),
+                          [] (const ::testing::TestParamInfo<std::tuple<Scenario, bool>>& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) ? "Avx2" : "Baseline");
+                          });
 } // namespace
 } // namespace tovrakolt

@@ -171,9 +171,6 @@ TEST_F (SynthProcessorFrame, reportsItsNameBusTailAndMidiRoles)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
 }
 
 TEST_F (SynthProcessorFrame, acceptsExactlyAStereoMainOutputWhateverTheInput)

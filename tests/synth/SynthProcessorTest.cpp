@@ -133,6 +133,7 @@ protected:
     }
 
     TovraVoice& voice (int index) { return *dynamic_cast<TovraVoice*> (synth->synthesiser.getVoice (index)); }
+    VoiceBank& bank() { return synth->synthesiser.getBank(); }
 
     int activeVoices()
     {
@@ -225,8 +226,7 @@ TEST_F (SynthProcessor, noteOffReleasesToSilenceAndFreesTheVoice)
     EXPECT_TRUE (allZero (out.slice (out.left, noteOff + 4810, 48000 - noteOff - 4810)));
     EXPECT_TRUE (allZero (out.slice (out.right, noteOff + 4810, 48000 - noteOff - 4810)));
     EXPECT_EQ (activeVoices(), 0);
-    EXPECT_FALSE (voice (0).noteActive);
-    EXPECT_EQ (voice (0).ampEnvelope.stage, EnvelopeStage::Idle);
+    EXPECT_FALSE (bank().isSounding (0));
 }
 
 TEST_F (SynthProcessor, seventeenthNoteStealsAVoice)
@@ -433,51 +433,51 @@ TEST_F (SynthProcessor, velocityScalesTheLevelByItsAmount)
     }
 }
 
-TEST_F (SynthProcessor, zeroLengthBlockStillHandsEverySettingToEveryVoice)
+TEST_F (SynthProcessor, zeroLengthBlockStillHandsEverySettingToTheVoices)
 {
     struct Case
     {
         const char* id;
         float value;
-        float expected; // what the voice field should hold (choices are mapped)
-        std::function<float (const TovraVoice&)> field;
+        float expected; // what the settings field should hold (choices are mapped)
+        std::function<float (const SynthSettings&)> field;
     };
     const auto shape = [] (WaveShape s) { return static_cast<float> (static_cast<int> (s)); };
     const Case cases[] = {
-        { ids::o1WaveA, 4.0f, shape (WaveShape::Noise), [shape] (const TovraVoice& v) { return shape (v.o1_wave_a); } },
-        { ids::o1WaveB, 1.0f, shape (WaveShape::Tri), [shape] (const TovraVoice& v) { return shape (v.o1_wave_b); } },
-        { ids::o2WaveA, 3.0f, shape (WaveShape::Square), [shape] (const TovraVoice& v) { return shape (v.o2_wave_a); } },
-        { ids::o2WaveB, 2.0f, shape (WaveShape::Saw), [shape] (const TovraVoice& v) { return shape (v.o2_wave_b); } },
-        { ids::o1OctA, 0.0f, -2.0f, [] (const TovraVoice& v) { return static_cast<float> (v.o1_oct_a); } },
-        { ids::o1OctB, 4.0f, 2.0f, [] (const TovraVoice& v) { return static_cast<float> (v.o1_oct_b); } },
-        { ids::o2OctA, 3.0f, 1.0f, [] (const TovraVoice& v) { return static_cast<float> (v.o2_oct_a); } },
-        { ids::o2OctB, 1.0f, -1.0f, [] (const TovraVoice& v) { return static_cast<float> (v.o2_oct_b); } },
-        { ids::filterType, 3.0f, 3.0f, [] (const TovraVoice& v) { return static_cast<float> (v.f_type); } },
-        { ids::resonanceCurve, 0.0f, 0.0f, [] (const TovraVoice& v) { return static_cast<float> (v.r_type); } },
-        { ids::o1Morph, 0.25f, 0.25f, [] (const TovraVoice& v) { return v.o1_morph; } },
-        { ids::o2Morph, 0.75f, 0.75f, [] (const TovraVoice& v) { return v.o2_morph; } },
-        { ids::o1Detune, -30.0f, -30.0f, [] (const TovraVoice& v) { return v.o1_detune; } },
-        { ids::o2Detune, 45.0f, 45.0f, [] (const TovraVoice& v) { return v.o2_detune; } },
-        { ids::oscMix, 0.9f, 0.9f, [] (const TovraVoice& v) { return v.osc_mix; } },
-        { ids::drive, 0.1f, 0.1f, [] (const TovraVoice& v) { return v.drive; } },
-        { ids::fm, 3.0f, 3.0f, [] (const TovraVoice& v) { return v.fm; } },
-        { ids::spread, 0.2f, 0.2f, [] (const TovraVoice& v) { return v.spread; } },
-        { ids::glide, 1.5f, 1.5f, [] (const TovraVoice& v) { return v.glide; } },
-        { ids::filterCutoff, 5000.0f, 5000.0f, [] (const TovraVoice& v) { return v.f_cut; } },
-        { ids::filterResonance, 0.45f, 0.45f, [] (const TovraVoice& v) { return v.f_res; } },
-        { ids::filterDepth, -0.7f, -0.7f, [] (const TovraVoice& v) { return v.f_depth; } },
-        { ids::filterAttack, 1.2f, 1.2f, [] (const TovraVoice& v) { return v.f_att; } },
-        { ids::filterDecay, 2.2f, 2.2f, [] (const TovraVoice& v) { return v.f_dec; } },
-        { ids::filterSustain, 0.15f, 0.15f, [] (const TovraVoice& v) { return v.f_sus; } },
-        { ids::filterRelease, 3.3f, 3.3f, [] (const TovraVoice& v) { return v.f_rel; } },
-        { ids::filterFade, 0.05f, 0.05f, [] (const TovraVoice& v) { return v.f_fade; } },
-        { ids::ampAttack, 0.7f, 0.7f, [] (const TovraVoice& v) { return v.a_att; } },
-        { ids::ampDecay, 4.4f, 4.4f, [] (const TovraVoice& v) { return v.a_dec; } },
-        { ids::ampSustain, 0.35f, 0.35f, [] (const TovraVoice& v) { return v.a_sus; } },
-        { ids::ampRelease, 5.5f, 5.5f, [] (const TovraVoice& v) { return v.a_rel; } },
-        { ids::ampFade, 0.95f, 0.95f, [] (const TovraVoice& v) { return v.a_fade; } },
-        { ids::ampVolume, 0.33f, 0.33f, [] (const TovraVoice& v) { return v.a_vol; } },
-        { ids::ampVelocity, 0.66f, 0.66f, [] (const TovraVoice& v) { return v.a_vel; } },
+        { ids::o1WaveA, 4.0f, shape (WaveShape::Noise), [shape] (const SynthSettings& v) { return shape (v.o1_wave_a); } },
+        { ids::o1WaveB, 1.0f, shape (WaveShape::Tri), [shape] (const SynthSettings& v) { return shape (v.o1_wave_b); } },
+        { ids::o2WaveA, 3.0f, shape (WaveShape::Square), [shape] (const SynthSettings& v) { return shape (v.o2_wave_a); } },
+        { ids::o2WaveB, 2.0f, shape (WaveShape::Saw), [shape] (const SynthSettings& v) { return shape (v.o2_wave_b); } },
+        { ids::o1OctA, 0.0f, -2.0f, [] (const SynthSettings& v) { return static_cast<float> (v.o1_oct_a); } },
+        { ids::o1OctB, 4.0f, 2.0f, [] (const SynthSettings& v) { return static_cast<float> (v.o1_oct_b); } },
+        { ids::o2OctA, 3.0f, 1.0f, [] (const SynthSettings& v) { return static_cast<float> (v.o2_oct_a); } },
+        { ids::o2OctB, 1.0f, -1.0f, [] (const SynthSettings& v) { return static_cast<float> (v.o2_oct_b); } },
+        { ids::filterType, 3.0f, 3.0f, [] (const SynthSettings& v) { return static_cast<float> (v.f_type); } },
+        { ids::resonanceCurve, 0.0f, 0.0f, [] (const SynthSettings& v) { return static_cast<float> (v.r_type); } },
+        { ids::o1Morph, 0.25f, 0.25f, [] (const SynthSettings& v) { return v.o1_morph; } },
+        { ids::o2Morph, 0.75f, 0.75f, [] (const SynthSettings& v) { return v.o2_morph; } },
+        { ids::o1Detune, -30.0f, -30.0f, [] (const SynthSettings& v) { return v.o1_detune; } },
+        { ids::o2Detune, 45.0f, 45.0f, [] (const SynthSettings& v) { return v.o2_detune; } },
+        { ids::oscMix, 0.9f, 0.9f, [] (const SynthSettings& v) { return v.osc_mix; } },
+        { ids::drive, 0.1f, 0.1f, [] (const SynthSettings& v) { return v.drive; } },
+        { ids::fm, 3.0f, 3.0f, [] (const SynthSettings& v) { return v.fm; } },
+        { ids::spread, 0.2f, 0.2f, [] (const SynthSettings& v) { return v.spread; } },
+        { ids::glide, 1.5f, 1.5f, [] (const SynthSettings& v) { return v.glide; } },
+        { ids::filterCutoff, 5000.0f, 5000.0f, [] (const SynthSettings& v) { return v.f_cut; } },
+        { ids::filterResonance, 0.45f, 0.45f, [] (const SynthSettings& v) { return v.f_res; } },
+        { ids::filterDepth, -0.7f, -0.7f, [] (const SynthSettings& v) { return v.f_depth; } },
+        { ids::filterAttack, 1.2f, 1.2f, [] (const SynthSettings& v) { return v.f_att; } },
+        { ids::filterDecay, 2.2f, 2.2f, [] (const SynthSettings& v) { return v.f_dec; } },
+        { ids::filterSustain, 0.15f, 0.15f, [] (const SynthSettings& v) { return v.f_sus; } },
+        { ids::filterRelease, 3.3f, 3.3f, [] (const SynthSettings& v) { return v.f_rel; } },
+        { ids::filterFade, 0.05f, 0.05f, [] (const SynthSettings& v) { return v.f_fade; } },
+        { ids::ampAttack, 0.7f, 0.7f, [] (const SynthSettings& v) { return v.a_att; } },
+        { ids::ampDecay, 4.4f, 4.4f, [] (const SynthSettings& v) { return v.a_dec; } },
+        { ids::ampSustain, 0.35f, 0.35f, [] (const SynthSettings& v) { return v.a_sus; } },
+        { ids::ampRelease, 5.5f, 5.5f, [] (const SynthSettings& v) { return v.a_rel; } },
+        { ids::ampFade, 0.95f, 0.95f, [] (const SynthSettings& v) { return v.a_fade; } },
+        { ids::ampVolume, 0.33f, 0.33f, [] (const SynthSettings& v) { return v.a_vol; } },
+        { ids::ampVelocity, 0.66f, 0.66f, [] (const SynthSettings& v) { return v.a_vel; } },
     };
     ASSERT_EQ (std::size (cases), 34u);
 
@@ -501,8 +501,7 @@ TEST_F (SynthProcessor, zeroLengthBlockStillHandsEverySettingToEveryVoice)
             ASSERT_NEAR (raw (c.id), c.value, 1.0e-4f * std::max (1.0f, std::abs (c.value)));
         }
         const float expected = isChoice ? c.expected : raw (c.id);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ (c.field (voice (i)), expected) << "voice " << i;
+        EXPECT_EQ (c.field (bank().getSettings()), expected);
     }
     EXPECT_EQ (activeVoices(), 0);
 }
@@ -515,15 +514,8 @@ TEST_F (SynthProcessor, preparingAtAnotherRateMovesVoicesAndChorusToIt)
     synth->prepareToPlay (44100.0, blockSize);
 
     for (int i = 0; i < 16; ++i)
-    {
-        SCOPED_TRACE (i);
-        auto& v = voice (i);
-        EXPECT_EQ (v.getSampleRate(), 44100.0);
-        EXPECT_EQ (v.filterEnvelope.sampleRate, 44100.0f);
-        EXPECT_EQ (v.ampEnvelope.sampleRate, 44100.0f);
-        EXPECT_EQ (v.ladder.sampleRate, 44100.0f);
-        EXPECT_EQ (v.svf.sampleRate, 44100.0f);
-    }
+        EXPECT_EQ (voice (i).getSampleRate(), 44100.0) << "voice " << i;
+    EXPECT_EQ (bank().getSampleRate(), 44100.0f);
     EXPECT_EQ (synth->chorus.sampleRate, 44100.0f);
 
     // The held note was stopped by the rate change; a new one plays at its pitch at the new rate.
@@ -563,8 +555,7 @@ TEST_F (SynthProcessor, hardStopSilencesHeldNotesAtOnce)
         EXPECT_EQ (activeVoices(), 0);
         for (int i = 0; i < 16; ++i)
         {
-            EXPECT_FALSE (voice (i).noteActive);
-            EXPECT_EQ (voice (i).ampEnvelope.stage, EnvelopeStage::Idle);
+            EXPECT_FALSE (bank().isSounding (i));
         }
         const auto after = render (4096);
         EXPECT_TRUE (allZero (after.left));
@@ -593,4 +584,61 @@ TEST_F (SynthProcessor, blocksWithNotesStealingAndTheOutputStageDoNotAllocate)
         EXPECT_GT (test::rms (buffer.getReadPointer (0), static_cast<std::size_t> (blockSize)), 0.0);
     }
 }
+} // namespace tovrakolt
+
+namespace tovrakolt
+{
+namespace
+{
+// Each voice can also be rendered on its own through the framework's voice interface. Voice after
+// voice in order, that must add up to exactly what the synthesiser renders for all of them at once,
+// and a voice must free itself when its note has ended.
+TEST (TovraVoiceOnItsOwn, voicesRenderedOneByOneAddUpToTheWholeSynthesiserExactly)
+{
+    SynthSettings settings;
+    settings.o1_wave_a = WaveShape::Saw;
+    settings.o2_wave_b = WaveShape::Square;
+    settings.o2_morph = 0.5f;
+    settings.fm = 0.8f;
+    settings.spread = 0.7f;
+    settings.a_rel = 0.01f;
+
+    TovraSynthesiser together, oneByOne;
+    for (auto* synth : { &together, &oneByOne })
+    {
+        synth->setCurrentPlaybackSampleRate (sampleRate);
+        synth->getBank().prepare (static_cast<float> (sampleRate));
+        synth->getBank().setSettings (settings);
+        for (int note : { 48, 55, 60, 64, 67, 71, 74, 79, 84 }) // nine voices: both groups of lanes
+            synth->noteOn (1, note, 0.7f);
+    }
+
+    juce::AudioBuffer<float> expected (2, blockSize), actual (2, blockSize);
+    float loudest = 0.0f;
+    for (int block = 0; block < 4; ++block)
+    {
+        SCOPED_TRACE (block);
+        if (block == 2)
+            for (auto* synth : { &together, &oneByOne })
+                synth->allNotesOff (1, true);
+
+        expected.clear();
+        actual.clear();
+        juce::MidiBuffer none;
+        together.renderNextBlock (expected, none, 0, blockSize);
+        loudest = std::max (loudest, expected.getMagnitude (0, blockSize));
+        for (int i = 0; i < oneByOne.getNumVoices(); ++i)
+            oneByOne.getVoice (i)->renderNextBlock (actual, 0, blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+        for (int i = 0; i < together.getNumVoices(); ++i)
+            EXPECT_EQ (oneByOne.getVoice (i)->isVoiceActive(), together.getVoice (i)->isVoiceActive()) << "voice " << i;
+    }
+    EXPECT_GT (loudest, 0.1f);
+    for (int i = 0; i < oneByOne.getNumVoices(); ++i)
+        EXPECT_FALSE (oneByOne.getVoice (i)->isVoiceActive()) << "voice " << i << " did not free itself";
+}
+} // namespace
 } // namespace tovrakolt

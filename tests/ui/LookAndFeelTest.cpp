@@ -1,4 +1,4 @@
-#include "tests/ui/GuiTestSupport.h"
+#include "tests/helpers/GuiTestSupport.h"
 #include "ui/FXLKnob.h"
 #include "ui/FXTovraLAF.h"
 #include "ui/LKnob.h"

@@ -1,12 +1,17 @@
 // Both programs in their real windows on a private X display: a screenshot of each window is saved
 // as a PNG next to the other build outputs for people to look at, and the editor found in it must
-// show its header, header rule, panel and gutters where they belong.
+// show its header, header rule, panel and gutters where they belong, and draw its texts as the same
+// editor does when rendered in this process.
 #include "app/KeyboardStrip.h"
+#include "fx/TovraKoltFXAudioProcessor.h"
+#include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
-#include "tests/ui/GuiTestSupport.h"
+#include "tests/helpers/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,6 +49,10 @@ struct ProgramWindow
     int editorWidth, editorHeight;
     int belowEditor; // the synthesizer's keyboard strip
     std::vector<PixelProbe> probes; // in editor coordinates
+    // A freshly started program shows the defaults, so these areas must look as a new processor's
+    // editor rendered here: texts that a control could cover are seen in the window too.
+    std::function<std::unique_ptr<juce::AudioProcessor>()> createProcessor;
+    std::vector<std::pair<std::string, juce::Rectangle<int>>> areasAsRendered;
 };
 
 void PrintTo (const ProgramWindow& window, std::ostream* out)
@@ -76,7 +85,9 @@ const ProgramWindow synthWindow {
         { "right gutter", 602, 300, gutter },
         { "right gutter's right edge", 613, 540, gutterEdge },
         { "panel right of the right gutter", 614, 540, panel },
-    }
+    },
+    [] { return std::make_unique<TovraKoltAudioProcessor>(); },
+    { { "the sound's name", { 140, 0, 420, 32 } } }
 };
 
 const ProgramWindow effectWindow {
@@ -104,6 +115,13 @@ const ProgramWindow effectWindow {
         { "third gutter's right edge", 635, 200, gutterEdge },
         { "envelope tint right of the third gutter", 636, 200, envelopePanel },
         { "envelope tint, bottom right corner", 1115, 223, envelopePanel },
+    },
+    [] { return std::make_unique<TovraKoltFXAudioProcessor>(); },
+    {
+        { "title DRIVE", { 0, 36, 95, 12 } },
+        { "title FILTER", { 117, 36, 190, 12 } },
+        { "title CHORUS", { 329, 36, 285, 12 } },
+        { "title FILTER ENVELOPE", { 636, 36, 480, 12 } },
     }
 };
 
@@ -197,7 +215,22 @@ TEST_P (ProgramWindowScreenshot, showsTheEditorWithHeaderPanelAndGuttersInPlace)
 
     const juce::Rectangle<int> editorArea { origin->x, origin->y, program.editorWidth, program.editorHeight };
     ASSERT_TRUE (juce::Rectangle<int> (screenshot.width, screenshot.height).contains (editorArea));
-    test::expectPixels (toImage (screenshot, editorArea), program.probes);
+    const auto editorImage = toImage (screenshot, editorArea);
+    test::expectPixels (editorImage, program.probes);
+
+    const auto processor = program.createProcessor();
+    const std::unique_ptr<juce::AudioProcessorEditor> rendered (processor->createEditor());
+    const auto expected = test::renderComponent (*rendered);
+    for (const auto& [what, area] : program.areasAsRendered)
+    {
+        SCOPED_TRACE (what);
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (test::channelDifference (editorImage.getPixelAt (x, y), expected.getPixelAt (x, y)) > 8)
+                    ++differing;
+        EXPECT_LE (differing, area.getWidth() * area.getHeight() / 100);
+    }
 
     EXPECT_TRUE (session.isRunning (pid)) << session.programLog (pid);
 }

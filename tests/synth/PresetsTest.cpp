@@ -1,7 +1,7 @@
 #include "app/ParameterIds.h"
 #include "synth/Presets.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
-#include "tests/ui/SynthTestSupport.h"
+#include "tests/synth/SynthTestSupport.h"
 
 #include <gtest/gtest.h>
 

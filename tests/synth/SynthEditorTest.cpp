@@ -1,11 +1,15 @@
 #include "app/ParameterIds.h"
+#include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
-#include "tests/ui/SynthTestSupport.h"
+#include "tests/helpers/GuiTestSupport.h"
+#include "tests/synth/SynthTestSupport.h"
 #include "ui/LKnob.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <thread>
 
 namespace tovrakolt::test
@@ -134,6 +138,8 @@ TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_c
         juce::Rectangle<int> bounds;
     } buttons[] = {
         { "Randomize", { 6, 432, 83, 32 } },
+        { "<", { 624, 7, 24, 20 } },
+        { ">", { 655, 7, 24, 20 } },
         { "SAVE", { 686, 7, 52, 20 } },
         { "LOAD", { 745, 7, 52, 20 } },
     };
@@ -276,6 +282,172 @@ TEST_F (SynthEditorTest, randomize_moves_the_controls_spares_six_parameters_and_
     }
     // Choices with few items may repeat by chance; most continuous values cannot.
     EXPECT_GT (differing, 20);
+}
+
+// Each control names itself in full and tells its value in units, in its tooltip and to screen readers.
+TEST_F (SynthEditorTest, every_control_tells_its_full_name_and_value)
+{
+    const struct
+    {
+        const char* id;
+        float value; // plain
+        const char* tooltip;
+    } rows[] = {
+        { "f_cut", 1250.0f, "Cutoff: 1.25 kHz" },
+        { "a_att", 0.035f, "Amp Attack: 35.0 ms" },
+        { "fm", 2.4f, "FM: 2.40" },
+        { "f_att", 1.5f, "Filter Attack: 1.50 s" },
+        { "o2_detune", -12.0f, "OSC2 Detune: -12.0 ct" },
+        { "f_depth", 0.25f, "Filter Depth: +25%" },
+        { "h_rate", 0.2f, "Chorus Rate: 0.20 Hz" },
+        { "o1_wave_b", 2.0f, "OSC1 Wave B: Saw" },
+        { "o2_oct_a", 3.0f, "OSC2 Octave A: +1" },
+        { "f_type", 3.0f, "Filter Type: BP" },
+        { "r_type", 0.0f, "Resonance Curve: Quadratic" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        auto& param = parameter (row.id);
+        param.setValueNotifyingHost (param.convertTo0to1 (row.value));
+        const auto place = std::find_if (std::begin (controls), std::end (controls),
+                                         [&] (const auto& p) { return juce::String (p.id) == row.id; });
+        juce::TooltipClient* control = place->isKnob ? static_cast<juce::TooltipClient*> (dynamic_cast<NamedSlider*> (&knobSlider (*place)))
+                                                     : static_cast<juce::TooltipClient*> (dynamic_cast<NamedComboBox*> (&comboBox (*place)));
+        ASSERT_NE (control, nullptr);
+        EXPECT_EQ (control->getTooltip(), row.tooltip);
+    }
+
+    // Every control, whatever its value: a title of its own for screen readers, and a tooltip that
+    // starts with it and goes on to the value; the mouse over a combo box's text finds the box.
+    editor.setVisible (true);
+    std::set<juce::String> titles;
+    for (const auto& place : controls)
+    {
+        SCOPED_TRACE (place.id);
+        juce::Component& control = place.isKnob ? static_cast<juce::Component&> (knobSlider (place)) : comboBox (place);
+        const auto title = control.getTitle();
+        EXPECT_TRUE (titles.insert (title).second) << "title used twice: " << title;
+        auto* client = dynamic_cast<juce::TooltipClient*> (&control);
+        ASSERT_NE (client, nullptr);
+        const auto tip = client->getTooltip();
+        EXPECT_TRUE (tip.startsWith (title + ": ") && tip.length() > title.length() + 2) << tip;
+        EXPECT_EQ (editor.getComponentAt (editor.getLocalPoint (&control, control.getLocalBounds().getCentre())), &control);
+    }
+    for (const auto* text : { "Randomize", "SAVE", "LOAD", "<", ">" })
+    {
+        auto* button = buttonWithText (editor, text);
+        ASSERT_NE (button, nullptr) << text;
+        EXPECT_TRUE (button->getTooltip().isNotEmpty()) << text;
+    }
+}
+
+// The header's description line names the current sound and marks it once it has been changed.
+TEST_F (SynthEditorTest, header_names_the_sound_and_marks_it_modified)
+{
+    EXPECT_EQ (editor.soundDescription(), "Init");
+    const auto initHeader = renderOwnPaint (editor);
+
+    processor.setCurrentProgram (1);
+    const auto named = juce::String (factorySounds[1].category) + "  |  " + factorySounds[1].name;
+    EXPECT_EQ (editor.soundDescription(), named);
+
+    parameter (ids::ampDecay).setValueNotifyingHost (0.91f);
+    EXPECT_EQ (editor.soundDescription(), named + "  (modified)");
+    EXPECT_EQ (editor.proposedPresetFile(), defaultPresetFolder().getChildFile (juce::String (factorySounds[1].name) + ".tkpreset"));
+
+    // The description is drawn in its own rectangle; the rest of the header stays as it was.
+    const auto changedHeader = renderOwnPaint (editor);
+    bool descriptionChanged = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 804; ++x)
+        {
+            const bool inDescription = juce::Rectangle<int> (140, 0, 420, 34).contains (x, y);
+            const bool same = initHeader.getPixelAt (x, y) == changedHeader.getPixelAt (x, y);
+            if (inDescription)
+                descriptionChanged = descriptionChanged || ! same;
+            else
+                ASSERT_TRUE (same) << "at " << x << ", " << y;
+        }
+    EXPECT_TRUE (descriptionChanged);
+}
+
+TEST_F (SynthEditorTest, previous_and_next_step_through_the_bank_and_wrap_around)
+{
+    auto* previous = buttonWithText (editor, "<");
+    auto* next = buttonWithText (editor, ">");
+    ASSERT_TRUE (previous != nullptr && next != nullptr);
+    EXPECT_EQ (&previous->getLookAndFeel(), &next->getLookAndFeel());
+    EXPECT_NE (dynamic_cast<TovraLAF*> (&previous->getLookAndFeel()), nullptr);
+
+    const struct
+    {
+        juce::TextButton* button;
+        int expected;
+    } steps[] = {
+        { next, 1 }, { next, 2 }, { previous, 1 }, { previous, 0 }, { previous, numFactorySounds - 1 }, { next, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        step.button->onClick();
+        EXPECT_EQ (processor.getCurrentProgram(), step.expected);
+        EXPECT_FALSE (processor.isCurrentProgramModified());
+        expectControlsShowParameters();
+    }
+}
+
+TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_current_sound_ticked)
+{
+    processor.setCurrentProgram (5);
+    const auto menu = editor.createSoundMenu();
+
+    std::vector<juce::String> headers;
+    int program = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+        {
+            headers.push_back (item.text);
+            EXPECT_EQ (item.text, juce::String (factorySounds[program].category));
+            continue;
+        }
+        ASSERT_LT (program, numFactorySounds);
+        EXPECT_EQ (item.itemID, program + 1);
+        EXPECT_EQ (item.text, juce::String (factorySounds[program].name));
+        EXPECT_EQ (item.isTicked, program == 5);
+        ++program;
+    }
+    EXPECT_EQ (program, numFactorySounds);
+    EXPECT_EQ (headers.size(), std::set<juce::String> (headers.begin(), headers.end()).size()) << "a category split in two";
+    EXPECT_GE (headers.size(), 7u);
+}
+
+// Dragging a knob shows its value, in the parameter's words, until the mouse is released.
+TEST_F (SynthEditorTest, a_dragged_knob_shows_its_value_until_released)
+{
+    editor.setVisible (true);
+    auto& slider = knobSlider (controls[16]); // f_cut
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&] (juce::Point<float> at, juce::Point<float> downAt, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &slider, &slider, now, downAt, now, 1, dragged);
+    };
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    const auto start = centre.translated (-20.0f, 10.0f);
+
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+    slider.mouseDown (event (start, start, false));
+    slider.mouseDrag (event (centre.translated (20.0f, -15.0f), start, true));
+    auto* bubble = slider.getCurrentPopupDisplay();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &editor);
+    EXPECT_TRUE (bubble->isVisible());
+
+    slider.mouseUp (event (centre.translated (20.0f, -15.0f), start, true));
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
 }
 } // namespace
 } // namespace tovrakolt::test

@@ -1,7 +1,8 @@
 #include "app/ParameterIds.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
-#include "tests/ui/GuiTestSupport.h"
+#include "tests/helpers/GuiTestSupport.h"
+#include "ui/NamedControls.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST_F (EffectEditor, paintsHeaderPanelGuttersAndEnvelopeTint)
 
 TEST_F (EffectEditor, paintsTitleSectionTitlesAndDescriptionInTheirColours)
 {
-    // The section titles lie under the tops of the knobs, so only the editor's own drawing is read.
+    // Only the editor's own drawing, without the knobs and what is painted over them.
     const auto image = test::renderOwnPaint (*editor);
     struct Text
     {
@@ -87,10 +88,6 @@ TEST_F (EffectEditor, paintsTitleSectionTitlesAndDescriptionInTheirColours)
         { "KOLT", { 57, 4, 40, 26 }, header, palette::accentLight, 6 },
         { "FX", { 101, 4, 30, 26 }, header, over (header, palette::accent.withAlpha ((juce::uint8) 0xB2)), 6 },
         { "description", { 145, 4, 400, 26 }, header, over (header, palette::subtitleGrey.withAlpha ((juce::uint8) 0x99)), 24 },
-        { "DRIVE", { 0, 36, 95, 12 }, panel, over (panel, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C)), 24 },
-        { "FILTER", { 117, 36, 190, 12 }, panel, over (panel, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C)), 24 },
-        { "CHORUS", { 329, 36, 285, 12 }, panel, over (panel, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C)), 24 },
-        { "FILTER ENVELOPE", { 636, 36, 480, 12 }, envelopePanel, over (envelopePanel, palette::envGreen.withAlpha ((juce::uint8) 0xB2)), 24 },
     };
     for (const auto& text : texts)
     {
@@ -290,6 +287,110 @@ TEST (EffectEditorScreenshot, rendersToAPngForPeopleToLookAt)
     const auto file = test::savePng (test::renderComponent (*editor), "TovraKoltFX-editor");
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_GT (file.getSize(), 1000);
+}
+
+// The section titles lie over the tops of the knobs. Each of their pixels must show the title's ink
+// laid over whatever the panel and the knobs drew there, so no knob hides any part of a title.
+TEST_F (EffectEditor, sectionTitlesArePaintedOverTheKnobs)
+{
+    auto& effectEditor = dynamic_cast<TovraKoltFXAudioProcessorEditor&> (*editor);
+    const auto full = test::renderComponent (*editor);
+
+    // The same editor without what is painted over the children: its own paint, then each child.
+    const auto ownPaint = test::renderOwnPaint (*editor);
+    auto beneath = ownPaint.createCopy();
+    {
+        juce::Graphics g (beneath);
+        for (auto* child : editor->getChildren())
+            if (child->isVisible())
+                g.drawImageAt (test::renderComponent (*child), child->getX(), child->getY());
+    }
+
+    // The titles alone, on a clear image: their coverage tells where each title has ink.
+    juce::Image titles (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (titles);
+        effectEditor.paintOverChildren (g);
+    }
+
+    const struct
+    {
+        const char* title;
+        juce::Rectangle<int> area;
+        juce::Colour ink;
+        int knobPixelsAtLeast; // covered title pixels that lie over a knob
+    } rows[] = {
+        { "DRIVE", { 0, 36, 95, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 1 },
+        { "FILTER", { 117, 36, 190, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 0 },
+        { "CHORUS", { 329, 36, 285, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 1 },
+        { "FILTER ENVELOPE", { 636, 36, 480, 12 }, palette::envGreen.withAlpha ((juce::uint8) 0xB2), 1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.title);
+        int inked = 0, overKnobs = 0;
+        for (int y = row.area.getY(); y < row.area.getBottom(); ++y)
+            for (int x = row.area.getX(); x < row.area.getRight(); ++x)
+            {
+                const auto title = titles.getPixelAt (x, y);
+                if (title.getFloatAlpha() < 0.5f * row.ink.getFloatAlpha())
+                    continue;
+                EXPECT_LE (test::channelDifference (title.withAlpha (1.0f), row.ink.withAlpha (1.0f)), 8) << "title colour";
+                ++inked;
+                const auto under = beneath.getPixelAt (x, y);
+                if (test::channelDifference (under, ownPaint.getPixelAt (x, y)) > 2)
+                    ++overKnobs;
+                ASSERT_LE (test::channelDifference (full.getPixelAt (x, y), test::over (under, title)), 3)
+                    << "title pixel hidden at " << x << ", " << y;
+            }
+        EXPECT_GT (inked, 10) << "no title drawn";
+        EXPECT_GE (overKnobs, row.knobPixelsAtLeast);
+    }
+}
+
+TEST_F (EffectEditor, everyControlTellsItsFullNameAndValue)
+{
+    const struct
+    {
+        const char* id;
+        float value; // plain
+        int x, y;    // a point inside the control
+        const char* tooltip;
+    } rows[] = {
+        { ids::drive, 0.6f, 47, 81, "Drive: 60%" },
+        { ids::filterCutoff, 1250.0f, 164, 81, "Cutoff: 1.25 kHz" },
+        { ids::filterType, 4.0f, 150, 176, "Filter Type: HP" },
+        { ids::resonanceCurve, 0.0f, 245, 176, "Resonance Curve: Quadratic" },
+        { ids::chorusTime, 15.0f, 471, 81, "Chorus Time: 15.0 ms" },
+        { ids::envelopeAttack, 0.035f, 676, 81, "Envelope Attack: 35.0 ms" },
+        { ids::envelopeAmount, -0.25f, 996, 81, "Envelope Amount: -25%" },
+        { ids::envelopeRetrigger, 80.0f, 1076, 81, "Envelope Retrigger: 80.0 ms" },
+        { ids::envelopeOn, 1.0f, 825, 176, "Envelope: On" },
+        { ids::envelopeOn, 0.0f, 825, 176, "Envelope: Off" },
+        { ids::envelopeMidi, 1.0f, 927, 176, "Envelope Trigger: MIDI" },
+        { ids::envelopeMidi, 0.0f, 927, 176, "Envelope Trigger: Auto" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.tooltip);
+        auto& param = parameter (row.id);
+        param.setValueNotifyingHost (param.convertTo0to1 (row.value));
+        // What the tooltip window asks: the component under the mouse (a combo box's text included).
+        auto* hovered = editor->getComponentAt (row.x, row.y);
+        auto* client = dynamic_cast<juce::TooltipClient*> (hovered);
+        ASSERT_NE (client, nullptr);
+        EXPECT_EQ (client->getTooltip(), row.tooltip);
+    }
+
+    for (const auto& place : controlPlaces)
+    {
+        SCOPED_TRACE (place.id);
+        auto* control = editor->getComponentAt (place.x, place.y);
+        while (control != nullptr && control->getTitle().isEmpty())
+            control = control->getParentComponent();
+        ASSERT_NE (control, nullptr);
+        EXPECT_NE (control, editor.get()) << "no accessible title";
+    }
 }
 } // namespace
 } // namespace tovrakolt

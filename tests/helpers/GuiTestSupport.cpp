@@ -1,4 +1,4 @@
-#include "tests/ui/GuiTestSupport.h"
+#include "tests/helpers/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 

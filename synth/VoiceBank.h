@@ -1,0 +1,83 @@
+#pragma once
+
+#include "synth/SynthSettings.h"
+
+#include <cstdint>
+
+namespace tovrakolt
+{
+// The sound of all 16 voices, kept side by side as a structure of arrays: lane n is voice n. Each
+// voice plays two morphing oscillators with FM, drive, the multimode filter with its envelope and
+// the amplitude envelope with velocity, output level, stereo spread and pitch glide. The per-sample
+// chains of eight voices run together in one vector; the library functions (sine, exponential,
+// power, tangent) are called lane by lane in tight loops, and only when their input changed.
+// Every lane computes exactly what a voice computed on its own, operation for operation.
+// The per-voice state of the bank, one array element per lane.
+struct VoiceLanes
+{
+    static constexpr int count = 16;
+
+    alignas (64) float currentFrequency[count]; // gliding base frequency, carried from note to note
+    alignas (64) float targetFrequency[count];
+    alignas (64) float noteVelocity[count];
+    alignas (64) float phase[4][count];      // sub-oscillators 1A, 1B, 2A, 2B
+    alignas (64) float integrator[4][count]; // triangle state, unclamped
+    std::uint64_t noiseState[4][count];      // 48-bit noise generators, never reseeded
+    alignas (64) std::int32_t filterStage[count];
+    alignas (64) float filterLevel[count];
+    alignas (64) std::int32_t ampStage[count];
+    alignas (64) float ampLevel[count];
+    alignas (64) float ladderStage[4][count];
+    alignas (64) float svfIc1[count];
+    alignas (64) float svfIc2[count];
+
+    // The last input (its bits) and result of each lane's library calls, so an unchanged input
+    // skips the call.
+    std::uint32_t powerInput[count];
+    float powerResult[count];
+    std::uint32_t expInput[count];
+    float expResult[count];
+    std::uint32_t tanInput[count];
+    float tanResult[count];
+};
+
+class VoiceBank
+{
+public:
+    static constexpr int numLanes = VoiceLanes::count;
+    using LaneMask = std::uint32_t; // bit n: lane n
+
+    VoiceBank() noexcept;
+
+    // The rate of the oscillators, envelopes, filters and glide. Notes in progress keep their state.
+    void prepare (float newSampleRate) noexcept;
+    float getSampleRate() const noexcept { return sampleRate; }
+
+    // The settings for the coming block, the same for every lane.
+    void setSettings (const SynthSettings& newSettings) noexcept { settings = newSettings; }
+    const SynthSettings& getSettings() const noexcept { return settings; }
+
+    void startNote (int lane, int midiNoteNumber, float velocity) noexcept;
+    // With tail-off both envelopes release; without, the lane falls silent at once.
+    void stopNote (int lane, bool allowTailOff) noexcept;
+    bool isSounding (int lane) const noexcept { return (soundingLanes & laneBit (lane)) != 0; }
+
+    // AVX2 is used where the processor has it; both builds give the same samples. Turning it off
+    // lets the baseline build be checked on any machine.
+    void useWideVectors (bool allowed) noexcept { wideVectors = allowed && __builtin_cpu_supports ("avx2"); }
+
+    // Adds the next numSamples of the sounding lanes among `requested` into left and right (either may be
+    // null), lane after lane in lane order for each sample. Returns the lanes whose amplitude
+    // envelope ended in this call; they no longer sound.
+    LaneMask render (float* left, float* right, int numSamples, LaneMask requested) noexcept;
+
+private:
+    static constexpr LaneMask laneBit (int lane) noexcept { return LaneMask { 1 } << lane; }
+
+    SynthSettings settings;
+    float sampleRate = 44100.0f;
+    LaneMask soundingLanes = 0;
+    bool wideVectors;
+    VoiceLanes state;
+};
+} // namespace tovrakolt

@@ -30,8 +30,8 @@ constexpr std::string_view noteLetters { "awsedftgyhujkolp;" };
 class KeyboardStrip::PianoKeys final : public juce::MidiKeyboardComponent
 {
 public:
-    explicit PianoKeys (juce::MidiKeyboardState& state)
-        : MidiKeyboardComponent (state, horizontalKeyboard)
+    explicit PianoKeys (juce::MidiKeyboardState& keyboardState)
+        : MidiKeyboardComponent (keyboardState, horizontalKeyboard)
     {
         setOctaveForMiddleC (4);
         setVelocity (1.0f, true);

@@ -42,13 +42,13 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::saveIfNeeded()
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock writing (getLock());
     return ! needsWriting || save();
 }
 
 bool SettingsFile::save()
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock writing (getLock());
     stopTimer();
 
     // As PropertiesFile writes it: a value that is XML is kept as XML.

@@ -83,6 +83,38 @@ void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& par
         tree.appendChild (child, nullptr);
     }
 }
+
+// A skewed range turns a plain value into a normalised one and back with rounding, so a parameter
+// loaded from a state lands a few float steps away from the stored value, and the state saved next
+// would no longer match the one loaded. After loading, such a parameter is given the stored value
+// exactly, both as the value the engine reads and in the tree that is saved next.
+using StoredValues = std::vector<std::pair<juce::String, float>>;
+
+StoredValues storedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree)
+{
+    StoredValues values;
+    for (const auto& child : tree)
+    {
+        const auto id = child[idProperty].toString();
+        if (parameters.getParameter (id) != nullptr && child.hasProperty (valueProperty))
+            values.emplace_back (id, static_cast<float> (static_cast<double> (child[valueProperty])));
+    }
+    return values;
+}
+
+void settleOnStoredValues (juce::AudioProcessorValueTreeState& parameters, const StoredValues& values)
+{
+    for (const auto& [id, stored] : values)
+    {
+        auto* current = parameters.getRawParameterValue (id);
+        const float loaded = current->load();
+        // Only rounding: a value clamped into the range or snapped to an item stays as loaded.
+        if (loaded == stored || std::abs (loaded - stored) > std::abs (stored) * 1.0e-6f)
+            continue;
+        current->store (stored);
+        parameters.state.getChildWithProperty (idProperty, id).setProperty (valueProperty, stored, nullptr);
+    }
+}
 } // namespace
 
 void writeStateBlock (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
@@ -116,7 +148,10 @@ bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void*
         return false;
     replaceNonFiniteValues (parameters, tree);
     appendChildrenForMissingParameters (parameters, tree);
+    // Read before the parameter tree writes its own (rounded) values into the loaded children.
+    const auto stored = storedValues (parameters, tree);
     parameters.replaceState (tree);
+    settleOnStoredValues (parameters, stored);
     return true;
 }
 } // namespace tovrakolt

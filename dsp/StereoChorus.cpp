@@ -1,5 +1,6 @@
 #include "dsp/StereoChorus.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovrakolt
@@ -13,7 +14,15 @@ void StereoChorus::prepare (double newSampleRate)
     const auto length = static_cast<std::size_t> (8 + static_cast<int> (newSampleRate * static_cast<double> (0.12f)));
 
     for (auto& line : lines)
-        line.assign (length, 0.0f);
+        line.resize (length);
+
+    reset();
+}
+
+void StereoChorus::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
     phase = 0.0f;
@@ -45,32 +54,59 @@ void StereoChorus::process (float* left, float* right, int numSamples, int numCh
 
         const int whole = static_cast<int> (pos);
         const float frac = pos - static_cast<float> (whole);
-        // Rounding can land pos exactly on the line length, so both taps wrap.
-        const int a = whole % length;
-        const int b = (a + 1) % length;
+        // Rounding can land pos exactly on the line length, so both taps wrap. Wrapping by comparison
+        // gives the remainder without a division for every position the settings can reach.
+        const int a = whole < length ? whole : whole % length;
+        const int b = a + 1 < length ? a + 1 : 0;
         return (1.0f - frac) * line[static_cast<std::size_t> (a)] + frac * line[static_cast<std::size_t> (b)];
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // The sweep of a stretch of samples comes first, so that the sine evaluations follow each other
+    // instead of waiting for the delay lines.
+    constexpr int stretch = 64;
+    float sweepLeft[stretch], sweepRight[stretch];
+
+    bool allFinite = true;
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float sweepLeft = std::sin (phase * 6.2831855f);
-        const float sweepRight = std::sin ((phase + 0.25f) * 6.2831855f);
+        const int end = std::min (start + stretch, numSamples);
+        for (int i = start; i < end; ++i)
+        {
+            sweepLeft[i - start] = std::sin (phase * 6.2831855f);
+            sweepRight[i - start] = std::sin ((phase + 0.25f) * 6.2831855f);
 
-        phase += phaseIncrement;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+            phase += phaseIncrement;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
 
-        // Written before the reads, so the shortest possible delay is zero samples.
-        leftLine[static_cast<std::size_t> (writeIndex)] = left[i];
-        rightLine[static_cast<std::size_t> (writeIndex)] = right[i];
+        for (int i = start; i < end; ++i)
+        {
+            // Written before the reads, so the shortest possible delay is zero samples.
+            leftLine[static_cast<std::size_t> (writeIndex)] = left[i];
+            rightLine[static_cast<std::size_t> (writeIndex)] = right[i];
 
-        const float tapLeft = readTap (leftLine, sweepLeft);
-        const float tapRight = readTap (rightLine, sweepRight);
+            const float tapLeft = readTap (leftLine, sweepLeft[i - start]);
+            const float tapRight = readTap (rightLine, sweepRight[i - start]);
 
-        left[i] = (1.0f - wet) * left[i] + tapLeft * wet;
-        right[i] = (1.0f - wet) * right[i] + tapRight * wet;
+            left[i] = (1.0f - wet) * left[i] + tapLeft * wet;
+            right[i] = (1.0f - wet) * right[i] + tapRight * wet;
 
-        writeIndex = (writeIndex + 1) % length;
+            writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+            allFinite = allFinite && std::isfinite (left[i]) && std::isfinite (right[i]);
+        }
+    }
+
+    // A NaN or infinity in a line would spoil the output for as long as the longest delay: the chorus
+    // starts again from silence instead, and the spoiled samples become silence.
+    if (! allFinite)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
+            right[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+        }
+        reset();
     }
 }
 } // namespace tovrakolt

@@ -20,10 +20,14 @@ struct StereoChorus
     // Allocates and clears both lines (120 ms plus a few samples) and restarts the sweep.
     void prepare (double newSampleRate);
 
+    // Silences both lines and restarts the sweep and the write position, keeping the lines' length.
+    void reset() noexcept;
+
     void setParameters (float newWet, float timeMs, float rateHz) noexcept;
 
     // Processes the first two channels in place. Mono buffers and near-zero wet pass untouched,
-    // and then the sweep and the lines stay frozen.
+    // and then the sweep and the lines stay frozen. A block that comes out with a NaN or infinite
+    // sample (from such input) resets the chorus, and those samples become silence.
     void process (float* left, float* right, int numSamples, int numChannels) noexcept;
 };
 } // namespace tovrakolt

@@ -88,6 +88,14 @@ struct FilterEnvelope
         return velocityScale * level;
     }
 
+    // Once per block: a follower level that is no longer a finite number (two input samples whose sum
+    // overflows can do that) starts again from rest instead of holding the gate open forever.
+    void recoverFromNonFinite() noexcept
+    {
+        if (! std::isfinite (inputLevel))
+            inputLevel = 0.0f;
+    }
+
 private:
     // The parameters' minimum of 0.001 s gives 0, which completes that stage within one sample.
     float coefficientFor (float seconds) const noexcept

@@ -3,7 +3,6 @@
 #include "app/ParameterFactory.h"
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
-#include "dsp/DriveStage.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 
 namespace tovrakolt
@@ -66,80 +65,47 @@ const juce::String TovraKoltFXAudioProcessor::getName() const { return "TovraKol
 
 void TovraKoltFXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    const auto fs = static_cast<float> (sampleRate);
-    leftLadder.sampleRate = fs;
-    rightLadder.sampleRate = fs;
-    leftSvf.sampleRate = fs;
-    rightSvf.sampleRate = fs;
-
-    resetMultimodeState (leftLadder, leftSvf);
-    resetMultimodeState (rightLadder, rightSvf);
-
-    chorus.prepare (sampleRate);
-    filterEnvelope.prepare (fs);
-
+    chain.prepare (sampleRate);
     noteEvents.reserve (reservedNoteEvents);
 }
 
 void TovraKoltFXAudioProcessor::releaseResources() {}
+
+EffectSettings TovraKoltFXAudioProcessor::readSettings() const noexcept
+{
+    EffectSettings settings;
+    settings.drive = raw.drive->load();
+    settings.cutoffHz = raw.filterCutoff->load();
+    settings.resonance = raw.filterResonance->load();
+    settings.filterType = static_cast<int> (raw.filterType->load());
+    settings.resonanceCurve = static_cast<int> (raw.resonanceCurve->load());
+    settings.chorusWet = raw.chorusWet->load();
+    settings.chorusTimeMs = raw.chorusTime->load();
+    settings.chorusRateHz = raw.chorusRate->load();
+    settings.envelopeOn = raw.envelopeOn->load() > 0.5f;
+    settings.envelopeAttackSeconds = raw.envelopeAttack->load();
+    settings.envelopeDecaySeconds = raw.envelopeDecay->load();
+    settings.envelopeSustain = raw.envelopeSustain->load();
+    settings.envelopeReleaseSeconds = raw.envelopeRelease->load();
+    settings.envelopeAmount = raw.envelopeAmount->load();
+    settings.envelopeMidi = raw.envelopeMidi->load() > 0.5f;
+    settings.envelopeRetriggerMs = raw.envelopeRetrigger->load();
+    return settings;
+}
 
 void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
 
     const int numChannels = buffer.getNumChannels();
-    // Without a channel there is nothing to filter, but the settings below are still taken.
-    const int numSamples = numChannels > 0 ? buffer.getNumSamples() : 0;
-
-    const float driveAmount = raw.drive->load();
-    const float cutoffHz = raw.filterCutoff->load();
-    const float resonance = raw.filterResonance->load();
-    const int filterType = static_cast<int> (raw.filterType->load());
-    const int resonanceCurve = static_cast<int> (raw.resonanceCurve->load());
-    const float chorusWet = raw.chorusWet->load();
-    const float chorusTime = raw.chorusTime->load();
-    const float chorusRate = raw.chorusRate->load();
-    const bool envelopeOn = raw.envelopeOn->load() > 0.5f;
-    const float envelopeAttack = raw.envelopeAttack->load();
-    const float envelopeDecay = raw.envelopeDecay->load();
-    const float envelopeSustain = raw.envelopeSustain->load();
-    const float envelopeRelease = raw.envelopeRelease->load();
-    const float envelopeAmount = raw.envelopeAmount->load();
-    const bool envelopeMidi = raw.envelopeMidi->load() > 0.5f;
-    const float envelopeRetrigger = raw.envelopeRetrigger->load();
-
-    leftLadder.curve = resonanceCurve;
-    rightLadder.curve = resonanceCurve;
-    leftSvf.curve = resonanceCurve;
-    rightSvf.curve = resonanceCurve;
-
-    filterEnvelope.setParameters (envelopeAttack, envelopeDecay, envelopeSustain, envelopeRelease,
-                                  envelopeMidi, envelopeRetrigger);
-
-    BlockDrive drive;
-    drive.setDrive (driveAmount);
+    const auto settings = readSettings();
 
     float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     // A mono input runs through both filter paths; the right path's result is the one kept.
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : left;
 
     collectNoteEvents (midiMessages);
-
-    std::size_t nextNote = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // The follower hears the input before this sample is driven or filtered.
-        const float envelopeValue = filterEnvelope.process (i, followerInput (left[i], right[i]), noteEvents, nextNote);
-        const float cutoff = envelopeCutoff (cutoffHz, envelopeOn, envelopeAmount, envelopeValue);
-
-        const float xL = drive.process (left[i]);
-        const float xR = drive.process (right[i]);
-        left[i] = processMultimode (leftLadder, leftSvf, filterType, cutoff, resonance, xL);
-        right[i] = processMultimode (rightLadder, rightSvf, filterType, cutoff, resonance, xR);
-    }
-
-    chorus.setParameters (chorusWet, chorusTime, chorusRate);
-    chorus.process (left, right, numSamples, numChannels);
+    chain.process (left, right, buffer.getNumSamples(), numChannels, settings, noteEvents);
 
     noteEvents.clear();
     midiMessages.clear();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dsp/MultimodeFilter.h"
-#include "dsp/StereoChorus.h"
-#include "fx/FilterEnvelope.h"
+#include "fx/EffectChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,8 +9,9 @@
 
 namespace tovrakolt
 {
-// The effect's engine: drive, then the multimode filter (whose cutoff can follow the filter envelope)
-// per sample, then the chorus over the block. Works in place on a stereo or mono input.
+// The effect's processor: reads the parameters once per block and runs the effect chain (drive, the
+// multimode filter whose cutoff can follow the filter envelope, and the chorus) in place on a stereo or
+// mono input.
 class TovraKoltFXAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -48,8 +47,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    const FilterEnvelope& getFilterEnvelope() const noexcept { return filterEnvelope; }
-    const StereoChorus& getChorus() const noexcept { return chorus; }
+    const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
+    const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -57,10 +56,10 @@ private:
     // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.
     void collectNoteEvents (const juce::MidiBuffer& midiMessages);
 
-    SmoothLadder leftLadder, rightLadder;
-    SmoothSvf leftSvf, rightSvf;
-    StereoChorus chorus;
-    FilterEnvelope filterEnvelope;
+    // The settings of the current block, as plain numbers.
+    EffectSettings readSettings() const noexcept;
+
+    EffectChain chain;
 
     // Kept between blocks so its storage, reserved in prepareToPlay, is reused instead of allocated
     // on the audio thread.

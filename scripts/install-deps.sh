@@ -12,11 +12,14 @@ packages=(
     fonts-dejavu-core
 )
 if [[ ${1:-} == --tests ]]; then
+    # Window tests (X server, input, screenshots), the sanitizer runtimes of Debian's gcc for
+    # scripts/test-sanitizers.sh, and the hosts and tools the plug-in and install tests use.
     packages+=(xvfb xdotool imagemagick x11-utils
+               libasan8 libubsan1 libtsan2
                lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
 elif [[ ${1:-} == --lv2-bench ]]; then
-    # The shared LV2 host for side-by-side costs, and the established synthesizer it compares with.
-    packages+=(liblilv-dev lv2-dev synthv1-lv2)
+    # scripts/lv2-compare.sh: the shared LV2 host's library and the established Debian peers.
+    packages+=(liblilv-dev lv2-dev synthv1-lv2 calf-plugins)
 fi
 if [[ ${1:-} == --tests || ${1:-} == --fuzz ]]; then
     # Debian 12's clang with its libFuzzer and sanitizer runtimes, for scripts/test-fuzz.sh.

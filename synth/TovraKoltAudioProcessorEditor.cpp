@@ -29,8 +29,8 @@ constexpr int nextFromRight = saveFromRight + headerButtonGap + stepButtonWidth;
 constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWidth;
 } // namespace
 
-TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor), processorRef (processor)
+TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), processorRef (owner)
 {
     setLookAndFeel (&laf);
 
@@ -245,19 +245,19 @@ void TovraKoltAudioProcessorEditor::choosePresetToSave()
 {
     // The chooser keeps itself alive through its own completion handler until that has run.
     auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), "*.tkpreset", true);
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    chooser->launchAsync (flags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
+    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
                           { completePresetSave (editor, fc.getResult()); });
 }
 
 void TovraKoltAudioProcessorEditor::choosePresetToLoad()
 {
     auto chooser = std::make_shared<juce::FileChooser> ("Load preset", defaultPresetFolder(), "*.tkpreset", true);
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    chooser->launchAsync (flags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
+    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
                           { completePresetLoad (editor, fc.getResult()); });
 }
 

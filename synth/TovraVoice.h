@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 namespace tovrakolt
 {
 // The one sound of the synthesizer: every voice plays it on every note and channel.
@@ -49,7 +51,14 @@ protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
+    // Picks exactly the voice the framework's stealing would (oldest first; the lowest and highest
+    // held notes are protected) without its heap use: the framework frees and regrows its candidate
+    // list on every steal.
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
     VoiceBank bank;
+    mutable std::vector<juce::SynthesiserVoice*> stealCandidates; // room for every voice, set aside at construction
 };
 } // namespace tovrakolt

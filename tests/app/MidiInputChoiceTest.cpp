@@ -143,6 +143,6 @@ TEST_P (MidiInputChoiceTest, opensWhatIsPresentAndKeepsWhatTheUserTurnedOffClose
 }
 
 INSTANTIATE_TEST_SUITE_P (Sessions, MidiInputChoiceTest, ::testing::ValuesIn (sessions),
-                          [] (const auto& info) { return "session" + std::to_string (info.index + 1); });
+                          [] (const auto& instance) { return "session" + std::to_string (instance.index + 1); });
 } // namespace
 } // namespace tovrakolt

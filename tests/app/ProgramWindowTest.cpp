@@ -276,7 +276,7 @@ TEST_P (EveryProgramWindowTest, stateStoredInSettingsIsAppliedAtStartUp)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, EveryProgramWindowTest, ::testing::Values (synthProgram, effectProgram),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& instance) { return instance.param.name; });
 
 TEST_F (ProgramWindowTest, resetToDefaultStateBringsEveryParameterBackToDefault)
 {
@@ -510,9 +510,9 @@ TEST_P (UnusableSettingsTest, programStartsWithDefaultsAndQuitsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P (SettingsFiles, UnusableSettingsTest, ::testing::ValuesIn (unusableSettings),
-                          [] (const auto& info)
+                          [] (const auto& instance)
                           {
-                              auto name = info.param.description;
+                              auto name = instance.param.description;
                               for (auto& c : name)
                                   if (! std::isalnum (static_cast<unsigned char> (c)))
                                       c = '_';
@@ -569,6 +569,6 @@ TEST_P (QuitSignalTest, storesTheSoundAndQuits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, QuitSignalTest, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
-                          [] (const auto& info) { return std::string (sigabbrev_np (info.param)); });
+                          [] (const auto& instance) { return std::string (sigabbrev_np (instance.param)); });
 } // namespace
 } // namespace tovrakolt

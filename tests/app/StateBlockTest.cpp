@@ -585,6 +585,6 @@ TEST_P (StateBlockTest, lastOfSeveralChildrenNamingAParameterWins)
 INSTANTIATE_TEST_SUITE_P (BothPrograms, StateBlockTest,
                           ::testing::Values (Program { "TovraKolt", createSynth, createEffect },
                                              Program { "TovraKoltFX", createEffect, createSynth }),
-                          [] (const auto& info) { return info.param.stateType; });
+                          [] (const auto& instance) { return instance.param.stateType; });
 } // namespace
 } // namespace tovrakolt

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
 #include <vector>
 
 namespace tovrakolt
@@ -207,5 +210,53 @@ TEST (StereoChorus, delaySweepsBetweenPoint65And1Point35OfTheTimeAQuarterCycleAp
     EXPECT_NEAR (crossing, period, 100);
     EXPECT_NEAR (delayAt (buffer.right, crossing), 648.0f, 0.05f);
 }
+struct SpoiledSample
+{
+    const char* name;
+    float value;
+    int channel;
+};
+
+std::ostream& operator<< (std::ostream& out, const SpoiledSample& spoiled) { return out << spoiled.name; }
+
+class StereoChorusNonFiniteTest : public testing::TestWithParam<SpoiledSample>
+{
+};
+
+// Left in a line, one NaN or infinity would come back out for as long as the delay. Instead the block
+// that carries it comes out finite, and the chorus starts again from silence: from the next block on
+// it sounds exactly like a freshly prepared one.
+TEST_P (StereoChorusNonFiniteTest, resetsTheChorusWithinTheBlock)
+{
+    constexpr int blockSize = 512;
+    const auto settle = [] (StereoChorus& chorus)
+    {
+        chorus.prepare (48000.0);
+        chorus.setParameters (0.5f, 20.0f, 1.5f);
+    };
+    StereoChorus chorus, fresh;
+    settle (chorus);
+    settle (fresh);
+
+    StereoBuffer before (test::sine (440.0f, 48000.0f, blockSize * 4, 0.5f));
+    before.processWith (chorus);
+
+    StereoBuffer spoiled (test::sine (330.0f, 48000.0f, blockSize, 0.5f));
+    (GetParam().channel == 0 ? spoiled.left : spoiled.right)[100] = GetParam().value;
+    spoiled.processWith (chorus);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_TRUE (std::isfinite (spoiled.left[i]) && std::isfinite (spoiled.right[i])) << "sample " << i;
+
+    StereoBuffer after (test::whiteNoise (blockSize * 8, 5u, 0.5f)), afterFresh (test::whiteNoise (blockSize * 8, 5u, 0.5f));
+    after.processWith (chorus);
+    afterFresh.processWith (fresh);
+    EXPECT_EQ (after.left, afterFresh.left);
+    EXPECT_EQ (after.right, afterFresh.right);
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, StereoChorusNonFiniteTest, testing::Values (
+    SpoiledSample { "NaN in the left channel", std::numeric_limits<float>::quiet_NaN(), 0 },
+    SpoiledSample { "infinity in the right channel", std::numeric_limits<float>::infinity(), 1 },
+    SpoiledSample { "minus infinity in the left channel", -std::numeric_limits<float>::infinity(), 0 }));
 } // namespace
 } // namespace tovrakolt

@@ -2,7 +2,7 @@
 
 #include "app/ParameterIds.h"
 #include "dsp/DriveStage.h"
-#include "tests/helpers/AllocationCounter.h"
+#include "tests/helpers/RealTimeAudit.h"
 #include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -684,15 +684,6 @@ TEST_F (EnvelopeSoundTest, notesActOnlyInMidiMode)
 }
 
 //==============================================================================
-TEST (AllocationCounter, seesHeapUseOnThisThread)
-{
-    test::startCountingAllocations();
-    std::vector<int> values;
-    values.reserve (100);
-    const int count = test::stopCountingAllocations();
-    EXPECT_EQ (count, 1);
-}
-
 TEST_F (FxProcessorTest, blockWithNotesDoesNotAllocate)
 {
     set (ids::envelopeMidi, 1.0f);
@@ -710,9 +701,9 @@ TEST_F (FxProcessorTest, blockWithNotesDoesNotAllocate)
         buffer.copyFrom (0, 0, noise.data(), 512);
         buffer.copyFrom (1, 0, noise.data(), 512);
 
-        test::startCountingAllocations();
+        test::RealTimeAudit audit;
         processor.processBlock (buffer, midi);
-        EXPECT_EQ (test::stopCountingAllocations(), 0);
+        EXPECT_EQ (audit.finish().allocations, 0);
     }
 }
 } // namespace

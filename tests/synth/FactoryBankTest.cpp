@@ -128,7 +128,7 @@ TEST_P (BankSound, isAudibleAcrossTheKeyboardAndVelocities)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, BankSound, ::testing::Range (0, numFactorySounds),
-                          [] (const auto& info) { return testName (info.param); });
+                          [] (const auto& instance) { return testName (instance.param); });
 
 // What a listener tells sounds apart by: the loudness contour, the brightness contour and the
 // stereo width of the same phrase.

@@ -155,6 +155,6 @@ TEST_P (RenderToolMatchesModel, wavFileHoldsTheModelsSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderToolMatchesModel, ::testing::ValuesIn (toolCases()),
-                          [] (const ::testing::TestParamInfo<Scenario>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<Scenario>& instance) { return std::string (instance.param.name); });
 } // namespace
 } // namespace tovrakolt

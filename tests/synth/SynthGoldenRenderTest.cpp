@@ -244,6 +244,6 @@ TEST_P (SynthGoldenRender, rendersExactlyTheRecordedSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SynthGoldenRender, ::testing::ValuesIn (goldenCases()),
-                          [] (const ::testing::TestParamInfo<GoldenCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<GoldenCase>& instance) { return std::string (instance.param.name); });
 } // namespace
 } // namespace tovrakolt

@@ -93,9 +93,9 @@ TEST_P (SynthMatchesModel, renderedSamplesAreBitIdentical)
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, SynthMatchesModel,
                           ::testing::Combine (::testing::ValuesIn (test::modelScenarios()), ::testing::Bool()),
-                          [] (const ::testing::TestParamInfo<std::tuple<Scenario, bool>>& info)
+                          [] (const ::testing::TestParamInfo<std::tuple<Scenario, bool>>& instance)
                           {
-                              return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) ? "Avx2" : "Baseline");
+                              return std::string (std::get<0> (instance.param).name) + (std::get<1> (instance.param) ? "Avx2" : "Baseline");
                           });
 } // namespace
 } // namespace tovrakolt

@@ -2,7 +2,7 @@
 #include "dsp/FastTanh.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "synth/TovraVoice.h"
-#include "tests/helpers/AllocationCounter.h"
+#include "tests/helpers/RealTimeAudit.h"
 #include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -578,9 +578,9 @@ TEST_F (SynthProcessor, blocksWithNotesStealingAndTheOutputStageDoNotAllocate)
             midi.addEvent (block == 2 ? juce::MidiMessage::noteOff (1, 40 + k) : juce::MidiMessage::noteOn (1, 40 + k + block, 0.8f),
                            k * 16);
 
-        test::startCountingAllocations();
+        test::RealTimeAudit audit;
         synth->processBlock (buffer, midi);
-        EXPECT_EQ (test::stopCountingAllocations(), 0);
+        EXPECT_EQ (audit.finish().allocations, 0);
         EXPECT_GT (test::rms (buffer.getReadPointer (0), static_cast<std::size_t> (blockSize)), 0.0);
     }
 }

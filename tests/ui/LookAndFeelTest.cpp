@@ -21,9 +21,9 @@ const juce::Colour trackGrey { 0xFF454A56u };
 class Backdrop : public juce::Component
 {
 public:
-    Backdrop (juce::LookAndFeel& lookAndFeel, juce::Component& child, juce::Rectangle<int> childBounds)
+    Backdrop (juce::LookAndFeel& drawingStyle, juce::Component& child, juce::Rectangle<int> childBounds)
     {
-        setLookAndFeel (&lookAndFeel);
+        setLookAndFeel (&drawingStyle);
         setSize (childBounds.getRight(), childBounds.getBottom());
         addAndMakeVisible (child);
         child.setBounds (childBounds);

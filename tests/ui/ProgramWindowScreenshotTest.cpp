@@ -236,6 +236,6 @@ TEST_P (ProgramWindowScreenshot, showsTheEditorWithHeaderPanelAndGuttersInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, ProgramWindowScreenshot, ::testing::Values (synthWindow, effectWindow),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& instance) { return instance.param.name; });
 } // namespace
 } // namespace tovrakolt

@@ -9,8 +9,13 @@ namespace tovrakolt
 // so a block of one program is refused by the other.
 void writeStateBlock (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 
+// The XML of a state block, or nullptr when it is none (too short, wrong magic, bad length, text
+// that is not well-formed UTF-8, bad XML).
+std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes);
+
 // Applies a state block to the parameters. Anything that is not a block of this program's state type
-// (too short, wrong magic, bad length, bad XML, another root) is ignored and changes nothing.
+// (too short, wrong magic, bad length, bad XML or an attribute given twice, another root) is ignored
+// and changes nothing.
 // Returns whether the block was applied.
 bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 } // namespace tovrakolt

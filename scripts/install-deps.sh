@@ -21,6 +21,10 @@ elif [[ ${1:-} == --lv2-bench ]]; then
     # scripts/lv2-compare.sh: the shared LV2 host's library and the established Debian peers.
     packages+=(liblilv-dev lv2-dev synthv1-lv2 calf-plugins)
 fi
+if [[ ${1:-} == --tests || ${1:-} == --fuzz ]]; then
+    # Debian 12's clang with its libFuzzer and sanitizer runtimes, for scripts/test-fuzz.sh.
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

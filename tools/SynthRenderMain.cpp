@@ -1,5 +1,5 @@
 #include "synth/TovraKoltAudioProcessor.h"
-#include "tools/RenderSession.h"
+#include "tools/RenderTool.h"
 
 int main (int argc, char* argv[])
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -135,6 +136,11 @@ juce::MemoryBlock blockWithText (const std::string& text)
     return out.getMemoryBlock();
 }
 
+std::string element (const std::string& tag, const std::string& content)
+{
+    return "<" + tag + ">" + content + "</" + tag + ">";
+}
+
 class StateBlockTest : public ::testing::TestWithParam<Program>
 {
 protected:
@@ -172,6 +178,15 @@ protected:
         const auto parameters = parametersOf (*processor);
         const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (auto* p) { return p->paramID == id; });
         return static_cast<int> (found - parameters.begin());
+    }
+
+    // The saved block with every "value" attribute set to the given text.
+    juce::MemoryBlock savedBlockWithEveryValue (const char* stored)
+    {
+        auto xml = xmlOf (savedBlock);
+        for (auto* child : xml->getChildIterator())
+            child->setAttribute ("value", stored);
+        return blockOf (*xml);
     }
 
     // The first float parameter in the saved tree's order, for cases that need values between items.
@@ -232,6 +247,10 @@ TEST_P (StateBlockTest, malformedAndForeignBlocksChangeNoParameter)
         { "text cut in the middle", withLengthField (firstBytes (savedBlock, 8 + savedBlock.getSize() / 2), textLength) },
         { "not XML", blockWithText ("drive=1 f_cut=20") },
         { "unclosed root", blockWithText ("<" + GetParam().stateType + "><PARAM id=\"drive\" value=\"1\"/>") },
+        { "text that is not UTF-8", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\xe1\x41\x41\"/>")) },
+        { "text ending inside a UTF-8 sequence", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\"/>") + "\xf0\x9f") },
+        { "an attribute given twice", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" value=\"1\" value=\"0.5\"/>")) },
+        { "an id given twice", blockWithText (element (GetParam().stateType, "<PARAM id=\"drive\" id=\"f_cut\" value=\"1\"/>")) },
         { "the other program's block", otherBlock },
         { "another root element", renamedRoot ("PROPERTIES") },
         { "root named like the type plus a suffix", renamedRoot ((GetParam().stateType + "2").c_str()) },
@@ -407,17 +426,96 @@ TEST_P (StateBlockTest, storedValuesOutsideTheRangeAreClamped)
     for (const auto& [stored, normalisedEnd] : { std::pair { "1e9", 1.0f }, std::pair { "-1e9", 0.0f } })
     {
         SCOPED_TRACE (stored);
-        auto xml = xmlOf (savedBlock);
-        for (auto* child : xml->getChildIterator())
-            child->setAttribute ("value", stored);
-
-        load (*processor, blockOf (*xml));
+        load (*processor, savedBlockWithEveryValue (stored));
 
         Values expected;
         for (auto* p : parametersOf (*processor))
             expected[p->paramID] = p->convertFrom0to1 (normalisedEnd);
         expectValues (expected);
     }
+}
+
+// What a non-finite stored value turns into: the value the parameter had before the load, or an end
+// of its range.
+enum class NonFiniteOutcome
+{
+    keepsCurrentValue,
+    rangeEnd,
+    rangeStart,
+};
+
+TEST_P (StateBlockTest, nonFiniteStoredValuesKeepTheCurrentValueOrClampToARangeEnd)
+{
+    const std::pair<const char*, NonFiniteOutcome> cases[] = {
+        { "nan", NonFiniteOutcome::keepsCurrentValue },
+        { "-NaN", NonFiniteOutcome::keepsCurrentValue },
+        { " nan ", NonFiniteOutcome::keepsCurrentValue },
+        { "inf", NonFiniteOutcome::rangeEnd },
+        { "+Infinity", NonFiniteOutcome::rangeEnd },
+        { "1e39", NonFiniteOutcome::rangeEnd }, // finite as text, infinite as a float
+        { "-inf", NonFiniteOutcome::rangeStart },
+        { "-1e300", NonFiniteOutcome::rangeStart },
+    };
+
+    for (const auto& [stored, outcome] : cases)
+    {
+        SCOPED_TRACE (stored);
+        load (*processor, savedBlock);
+        load (*processor, savedBlockWithEveryValue (stored));
+
+        Values expected;
+        for (auto* p : parametersOf (*processor))
+            expected[p->paramID] = outcome == NonFiniteOutcome::keepsCurrentValue ? savedValues.at (p->paramID)
+                                   : p->convertFrom0to1 (outcome == NonFiniteOutcome::rangeEnd ? 1.0f : 0.0f);
+        expectValues (expected);
+
+        // Saved again, the state holds the values in effect, never the non-finite text.
+        const auto saved = xmlOf (stateOf (*processor));
+        for (auto* child : saved->getChildIterator())
+            EXPECT_TRUE (std::isfinite (static_cast<float> (child->getDoubleAttribute ("value"))))
+                << child->getStringAttribute ("id") << "=" << child->getStringAttribute ("value");
+    }
+}
+
+TEST_P (StateBlockTest, nonFiniteValueInAChildOfAnotherTypeIsIgnoredToo)
+{
+    load (*processor, savedBlock);
+    auto xml = xmlOf (savedBlock);
+    auto* stray = xml->createNewChildElement ("SOMETHING");
+    stray->setAttribute ("id", "f_cut");
+    stray->setAttribute ("value", "nan");
+
+    load (*processor, blockOf (*xml));
+    expectValues (savedValues);
+}
+
+TEST_P (StateBlockTest, afterLoadingNonFiniteValuesTheProcessorSoundsFinite)
+{
+    load (*processor, savedBlockWithEveryValue ("nan"));
+
+    constexpr int blockSize = 256;
+    processor->setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor->prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, 0.5f * std::sin (0.05f * static_cast<float> (block * blockSize + i)));
+        processor->processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block << ", sample " << i;
+                peak = std::max (peak, std::abs (buffer.getSample (channel, i)));
+            }
+    }
+    processor->releaseResources();
+    EXPECT_GT (peak, 0.01f) << "the loaded sound is heard";
 }
 
 TEST_P (StateBlockTest, storedIndexBetweenTwoItemsSnapsToNearestItem)

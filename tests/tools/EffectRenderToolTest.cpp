@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 // End to end: the real tovrakoltfx-render executable on real WAV, MIDI and state files.
 namespace tovrakolt::test
@@ -145,6 +147,58 @@ TEST_F (EffectRenderToolTest, MonoInputIsFedToBothChannelsLikeTheSameSignalInSte
                 << "channel " << channel << ", sample " << i;
 }
 
+TEST_F (EffectRenderToolTest, WavHoldingLessThanItsHeaderSaysIsRenderedAsFarAsItGoesWithAWarning)
+{
+    writeWav (folder / "honest.wav", drumHits (2), rate, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE ((folder / "honest.wav").loadFileAsData (bytes));
+
+    // The same file with its data size set to almost 4 GB.
+    auto* data = static_cast<char*> (bytes.getData());
+    const auto dataChunk = static_cast<size_t> (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data);
+    ASSERT_LT (dataChunk, bytes.getSize());
+    for (int i = 0; i < 4; ++i)
+        data[dataChunk + 4 + static_cast<size_t> (i)] = static_cast<char> (i == 0 ? 0xf0 : 0xff);
+    ASSERT_TRUE ((folder / "claims4gb.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const juce::StringArray options { "--set", "h_wet=0.5", "--tail", "0.25" };
+    const auto honest = render (options, "honest.wav");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto run = runRenderTool (renderer, options + juce::StringArray { (folder / "claims4gb.wav").getFullPathName(),
+                                                                            (folder / "out.wav").getFullPathName() });
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+    EXPECT_NE (run.errorOutput.find ("warning: " + (folder / "claims4gb.wav").getFullPathName().toStdString()
+                                     + ": the header promises 1073741820 sample frames but the file holds only "
+                                     + std::to_string (at (2.0))),
+               std::string::npos)
+        << run.errorOutput;
+
+    const auto truncated = readWav (folder / "out.wav");
+    ASSERT_EQ (truncated.audio.getNumSamples(), at (2.25));
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < truncated.audio.getNumSamples(); ++i)
+            ASSERT_EQ (truncated.audio.getSample (channel, i), honest.audio.getSample (channel, i)) << i;
+}
+
+TEST_F (EffectRenderToolTest, RunsInAPipeFromStandardInputToStandardOutput)
+{
+    writeWav (folder / "in.wav", drumHits (1), rate, 24);
+    const juce::StringArray options { "--set", "h_wet=0.5", "--set", "env_on=on", "--tail", "0.1", "--bits", "16" };
+    render (options, "in.wav");
+    juce::MemoryBlock reference;
+    ASSERT_TRUE ((folder / "out.wav").loadFileAsData (reference));
+
+    const auto run = runRenderTool (renderer, options + juce::StringArray { "-", "-" }, { folder / "in.wav", folder / "piped.wav" });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ (run.errorOutput, "");
+    juce::MemoryBlock piped;
+    ASSERT_TRUE ((folder / "piped.wav").loadFileAsData (piped));
+    EXPECT_EQ (piped, reference);
+}
+
 TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
 {
     writeWav (folder / "in.wav", drumHits (2), rate);
@@ -157,18 +211,34 @@ TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas
     juce::StringPairArray synthValues;
     synthValues.set ("f_type", "4");
     writeStateBlock (folder / "synth.state", "TovraKolt", synthValues);
+    {
+        // The header of a 64-bit float WAV file with a little data.
+        juce::MemoryOutputStream bytes;
+        bytes.write ("RIFF", 4);
+        bytes.writeInt (4 + 24 + 8 + 64);
+        bytes.write ("WAVEfmt ", 8);
+        for (const int value : { 16, 3 | (2 << 16), 44100, 44100 * 16, 16 | (64 << 16) })
+            bytes.writeInt (value);
+        bytes.write ("data", 4);
+        bytes.writeInt (64);
+        bytes.writeRepeatedByte (0, 64);
+        ASSERT_TRUE ((folder / "double.wav").replaceWithData (bytes.getData(), bytes.getDataSize()));
+    }
 
     expectEachRefused (renderer, folder, {
         { "missing input", { "@missing.wav", "@out.wav" }, "cannot open" },
-        { "input is not a WAV file", { "@notes.mid", "@out.wav" }, "is not a WAV file" },
+        { "input is not a WAV file", { "@notes.mid", "@out.wav" }, "notes.mid is a MIDI file, not a WAV file" },
         { "too many channels", { "@quad.wav", "@out.wav" }, "has 4 channels" },
         { "--midi is not MIDI", { "--midi", "@in.wav", "@in.wav", "@out.wav" }, "is not a standard MIDI file" },
         { "missing --midi file", { "--midi", "@missing.mid", "@in.wav", "@out.wav" }, "cannot open" },
+        { "output is the --midi file", { "--midi", "@notes.mid", "@in.wav", "@notes.mid" }, "is the same file as --midi", 2 },
         { "state of the synthesizer", { "--state", "@synth.state", "@in.wav", "@out.wav" }, "not of \"TovraKoltFX\"" },
-        { "unknown ID", { "--set", "o1_wave_a=saw", "@in.wav", "@out.wav" }, "valid IDs: drive, f_cut, f_res" },
-        { "not on or off", { "--set", "env_on=yes", "@in.wav", "@out.wav" }, "env_on: \"yes\" is not on, off" },
-        { "value out of range", { "--set", "env_rtg=1", "@in.wav", "@out.wav" }, "env_rtg: 1 is outside its range 5 .. 500" },
-        { "no sample rate option", { "--sample-rate", "48000", "@in.wav", "@out.wav" }, "unknown option --sample-rate" },
+        { "unknown ID", { "--set", "o1_wave_a=saw", "@in.wav", "@out.wav" }, "valid IDs: drive, f_cut, f_res", 2 },
+        { "not on or off", { "--set", "env_on=yes", "@in.wav", "@out.wav" }, "env_on: \"yes\" is not on, off", 2 },
+        { "value out of range", { "--set", "env_rtg=1", "@in.wav", "@out.wav" }, "env_rtg: 1 is outside its range 5 .. 500", 2 },
+        { "no sample rate option", { "--sample-rate", "48000", "@in.wav", "@out.wav" }, "unknown option --sample-rate", 2 },
+        { "64-bit float input", { "@double.wav", "@out.wav" }, "64-bit float WAV is not supported" },
+        { "input too long", { "--max-length", "1", "@in.wav", "@out.wav" }, "lasts 2 s; with the tail of 2 s that is more than" },
     });
 }
 } // namespace

@@ -1,9 +1,16 @@
 #include "app/StateBlock.h"
-#include "tools/RenderSession.h"
+#include "tools/CommandLine.h"
+#include "tools/MidiInput.h"
+#include "tools/ParameterValues.h"
+#include "tools/RenderError.h"
+#include "tools/RenderLoop.h"
+#include "tools/StateFile.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <string>
 
 namespace tovrakolt::render
 {
@@ -115,6 +122,8 @@ std::optional<std::string> errorOf (Call&& call)
     }
     return std::nullopt;
 }
+
+FileArgument fileArgument (const juce::File& file) { return { file, false, file.getFullPathName() }; }
 
 const ToolInfo midiTool { "probe-render", "renders a probe", InputKind::midiFile, {} };
 const ToolInfo audioTool { "probefx-render", "renders a probe effect", InputKind::audioFile, {} };
@@ -272,6 +281,16 @@ TEST_F (RenderSessionTest, ForeignOrBrokenStateFileIsAnErrorAndChangesNothing)
     const auto truncated = folder.getChildFile ("truncated.state");
     ASSERT_TRUE (truncated.replaceWithData (ownBlock.getData(), 8));
 
+    // Well-formed XML around a malformed UTF-8 sequence, which JUCE alone would read as "4".
+    const auto notUtf8 = folder.getChildFile ("not-utf8.state");
+    const std::string notUtf8Text = "<ProbeState><PARAM id=\"type\" value=\"4\xe1\x41\x41\"/></ProbeState>";
+    juce::MemoryOutputStream notUtf8Block;
+    notUtf8Block.write ("VC2!", 4);
+    notUtf8Block.writeInt (static_cast<int> (notUtf8Text.size()));
+    notUtf8Block.write (notUtf8Text.data(), notUtf8Text.size());
+    notUtf8Block.writeByte (0);
+    ASSERT_TRUE (notUtf8.replaceWithData (notUtf8Block.getData(), notUtf8Block.getDataSize()));
+
     const struct
     {
         juce::File file;
@@ -280,6 +299,7 @@ TEST_F (RenderSessionTest, ForeignOrBrokenStateFileIsAnErrorAndChangesNothing)
         { foreign, "\"OtherProgram\", not of \"ProbeState\"" },
         { text, "not a saved state" },
         { truncated, "not a saved state" },
+        { notUtf8, "not a saved state" },
         { folder.getChildFile ("missing.state"), "cannot open" },
         { folder, "cannot open" },
     };
@@ -301,29 +321,67 @@ TEST_F (RenderSessionTest, CommandLineIsReadWithDefaultsAndBothOptionForms)
     const auto defaults = parseArguments ({ "in.mid", "out.wav" }, midiTool);
     EXPECT_EQ (defaults.sampleRate, 48000.0);
     EXPECT_EQ (defaults.blockSize, 512);
-    EXPECT_EQ (defaults.tailSeconds, 2.0);
+    EXPECT_EQ (defaults.length.tailSeconds, 2.0);
+    EXPECT_EQ (defaults.length.maxSeconds, 3600.0);
     EXPECT_EQ (defaults.bitsPerSample, 32);
-    EXPECT_EQ (defaults.stateFile, juce::File());
-    EXPECT_EQ (defaults.midiFile, juce::File::getCurrentWorkingDirectory().getChildFile ("in.mid"));
-    EXPECT_EQ (defaults.outputFile, juce::File::getCurrentWorkingDirectory().getChildFile ("out.wav"));
+    EXPECT_FALSE (defaults.stateFile.has_value());
+    EXPECT_EQ (defaults.input.file, juce::File::getCurrentWorkingDirectory().getChildFile ("in.mid"));
+    EXPECT_FALSE (defaults.input.standardStream);
+    EXPECT_EQ (defaults.output.file, juce::File::getCurrentWorkingDirectory().getChildFile ("out.wav"));
 
     const auto options = parseArguments ({ "--set", "cut=100", "--sample-rate=44100", "--block-size", "64", "--tail", "0",
-                                           "--bits=24", "--set=oct=-1", "--state", "/tmp/x.state", "/a/in.mid", "/b/out.wav" },
+                                           "--bits=24", "--set=oct=-1", "--state", "/tmp/x.state", "--max-length", "7200",
+                                           "/a/in.mid", "/b/out.wav" },
                                          midiTool);
     EXPECT_EQ (options.settings, juce::StringArray ({ "cut=100", "oct=-1" }));
     EXPECT_EQ (options.sampleRate, 44100.0);
     EXPECT_EQ (options.blockSize, 64);
-    EXPECT_EQ (options.tailSeconds, 0.0);
+    EXPECT_EQ (options.length.tailSeconds, 0.0);
+    EXPECT_EQ (options.length.maxSeconds, 7200.0);
     EXPECT_EQ (options.bitsPerSample, 24);
     EXPECT_EQ (options.stateFile, juce::File ("/tmp/x.state"));
-    EXPECT_EQ (options.midiFile, juce::File ("/a/in.mid"));
-    EXPECT_EQ (options.outputFile, juce::File ("/b/out.wav"));
+    EXPECT_EQ (options.input.file, juce::File ("/a/in.mid"));
+    EXPECT_EQ (options.output.file, juce::File ("/b/out.wav"));
+    EXPECT_EQ (options.output.name, "/b/out.wav");
 
     const auto effect = parseArguments ({ "--midi", "/a/notes.mid", "/a/in.wav", "/b/out.wav" }, audioTool);
-    EXPECT_EQ (effect.midiFile, juce::File ("/a/notes.mid"));
-    EXPECT_EQ (effect.audioFile, juce::File ("/a/in.wav"));
+    EXPECT_EQ (effect.midiNotes, juce::File ("/a/notes.mid"));
+    EXPECT_EQ (effect.input.file, juce::File ("/a/in.wav"));
+
+    // "-" is standard input or output; after "--" a name that starts with a dash is a file.
+    const auto piped = parseArguments ({ "-", "-" }, audioTool);
+    EXPECT_TRUE (piped.input.standardStream);
+    EXPECT_EQ (piped.input.name, "standard input");
+    EXPECT_TRUE (piped.output.standardStream);
+    EXPECT_EQ (piped.output.name, "standard output");
+    const auto dashed = parseArguments ({ "--", "-in.mid", "-" }, midiTool);
+    EXPECT_EQ (dashed.input.file, juce::File::getCurrentWorkingDirectory().getChildFile ("-in.mid"));
+
+    // Accented and non-Latin names arrive as UTF-8 and stay intact.
+    const char* utf8Arguments[] = { "tool", "--state", "r\xc3\xa9glage.state", "entr\xc3\xa9\x65.mid", "\xe8\xbe\x93\xe5\x87\xba.wav" };
+    const auto accented = parseArguments (argumentsFromCommandLine (5, utf8Arguments), midiTool);
+    EXPECT_EQ (accented.stateFile->getFileName(), juce::String (juce::CharPointer_UTF8 ("r\xc3\xa9glage.state")));
+    EXPECT_EQ (accented.input.file.getFileName(), juce::String (juce::CharPointer_UTF8 ("entr\xc3\xa9\x65.mid")));
+    EXPECT_EQ (accented.output.file.getFileName().length(), 6);
+
+    // Bytes that are not UTF-8 (a Latin-1 name, a cut sequence) cannot be named to the file system
+    // through JUCE's strings, so they are refused.
+    for (const char* notUtf8 : { "entr\xe9\x65.mid", "\xe8\xbe" })
+    {
+        const char* arguments[] = { "tool", "in.mid", notUtf8 };
+        try
+        {
+            argumentsFromCommandLine (3, arguments);
+            ADD_FAILURE() << "accepted " << notUtf8;
+        }
+        catch (const UsageError& error)
+        {
+            EXPECT_NE (std::string (error.what()).find ("argument 2 is not UTF-8"), std::string::npos) << error.what();
+        }
+    }
 
     EXPECT_TRUE (parseArguments ({ "--help" }, midiTool).helpRequested);
+    EXPECT_TRUE (parseArguments ({ "--version" }, midiTool).versionRequested);
 }
 
 TEST_F (RenderSessionTest, MalformedCommandLinesAreRefusedWithOneLineSayingWhy)
@@ -350,6 +408,10 @@ TEST_F (RenderSessionTest, MalformedCommandLinesAreRefusedWithOneLineSayingWhy)
         { { "--midi", "x.mid", "a", "b" }, &midiTool, "unknown option --midi" },
         { { "--sample-rate", "44100", "a", "b" }, &audioTool, "unknown option --sample-rate" },
         { { "", "b" }, &midiTool, "empty file name" },
+        { { "--max-length", "0.5", "a", "b" }, &midiTool, "--max-length must be between 1 and 86400" },
+        { { "--max-length", "1e9", "a", "b" }, &midiTool, "--max-length must be between 1 and 86400" },
+        { { "--state", "-", "a", "b" }, &midiTool, "only IN and OUT can be -" },
+        { { "--midi=-", "a", "b" }, &audioTool, "only IN and OUT can be -" },
     };
 
     for (const auto& row : cases)
@@ -357,6 +419,7 @@ TEST_F (RenderSessionTest, MalformedCommandLinesAreRefusedWithOneLineSayingWhy)
         SCOPED_TRACE (row.arguments.joinIntoString (" ").toStdString());
         const auto error = errorOf ([&] { parseArguments (row.arguments, *row.tool); });
         ASSERT_TRUE (error.has_value());
+        EXPECT_THROW (parseArguments (row.arguments, *row.tool), UsageError);
         EXPECT_NE (error->find (row.mentions), std::string::npos) << *error;
         EXPECT_EQ (error->find ('\n'), std::string::npos);
     }
@@ -399,7 +462,7 @@ TEST_F (RenderSessionTest, MidiEventsAreTimedThroughTheTempoMapAndRoundedToTheNe
         ASSERT_TRUE (midiFile.writeTo (stream));
     }
 
-    const auto performance = readMidiFile (file, 44100.0);
+    const auto performance = readMidiFile (fileArgument (file), 44100.0, LengthLimit {});
     ASSERT_EQ (performance.events.size(), 4u);
     EXPECT_EQ (performance.events[0].samplePosition, 22050);
     EXPECT_EQ (performance.events[1].samplePosition, 88200);
@@ -409,13 +472,89 @@ TEST_F (RenderSessionTest, MidiEventsAreTimedThroughTheTempoMapAndRoundedToTheNe
     EXPECT_EQ (performance.lengthInSamples, 176400);
 }
 
-TEST_F (RenderSessionTest, NonMidiFileIsRefused)
+// A format 0 MIDI file: header with the given division, one track with the given event bytes
+// (delta times included) and an end-of-track event.
+juce::MemoryBlock midiBytes (int division, std::initializer_list<int> events)
 {
-    const auto text = folder.getChildFile ("notes.mid");
-    ASSERT_TRUE (text.replaceWithText ("C4 E4 G4"));
-    const auto error = errorOf ([&] { readMidiFile (text, 48000.0); });
-    ASSERT_TRUE (error.has_value());
-    EXPECT_NE (error->find ("is not a standard MIDI file"), std::string::npos) << *error;
+    juce::MemoryOutputStream track;
+    for (const auto byte : events)
+        track.writeByte (static_cast<char> (byte));
+    for (const auto byte : { 0x00, 0xff, 0x2f, 0x00 })
+        track.writeByte (static_cast<char> (byte));
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd", 4);
+    file.writeIntBigEndian (6);
+    file.writeShortBigEndian (0);
+    file.writeShortBigEndian (1);
+    file.writeShortBigEndian (static_cast<short> (division));
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian (static_cast<int> (track.getDataSize()));
+    file << track.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+TEST_F (RenderSessionTest, MidiFilesThatAreBrokenOrTooLongAreRefusedBeforeAnyEventIsPlaced)
+{
+    // 0x0fffffff ticks is the longest delta time there is: 77 hours at 480 ticks per quarter and 120 bpm.
+    const std::initializer_list<int> longestDelta { 0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100 };
+    // 4000000 ticks: 4166.7 s.
+    const std::initializer_list<int> seventyMinutes { 0x81, 0xf4, 0x92, 0x00, 0x90, 60, 100 };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        double maxSeconds;
+        const char* mentions; // nothing: accepted
+    } cases[] = {
+        { "text", juce::MemoryBlock ("C4 E4 G4", 8), 3600.0, "is not a standard MIDI file" },
+        { "header only", juce::MemoryBlock (midiBytes (480, {}).getData(), 14), 3600.0, "is not a standard MIDI file" },
+        { "no time division", midiBytes (0, { 0x60, 0x90, 60, 100 }), 3600.0, "time division of 0" },
+        { "one huge delta time", midiBytes (480, longestDelta), 86400.0, "lasts 77:40:" },
+        { "longer than the default limit", midiBytes (480, seventyMinutes), 3600.0, "lasts 1:09:26; with the tail of 2 s that is more than the longest rendering allowed, 1:00:00 (raise it with --max-length SECONDS)" },
+        { "within a raised limit", midiBytes (480, seventyMinutes), 7200.0, nullptr },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        juce::MemoryInputStream stream (row.bytes, false);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto error = errorOf ([&] { readMidi (stream, "song.mid", 48000.0, { row.maxSeconds, 2.0 }); });
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+        if (row.mentions == nullptr)
+        {
+            EXPECT_FALSE (error.has_value()) << *error;
+            continue;
+        }
+        ASSERT_TRUE (error.has_value());
+        EXPECT_NE (error->find ("song.mid"), std::string::npos) << *error;
+        EXPECT_NE (error->find (row.mentions), std::string::npos) << *error;
+    }
+}
+
+TEST_F (RenderSessionTest, TheLengthLimitCountsTheTailAndRefusesWhatIsNotFinite)
+{
+    const struct
+    {
+        double inputSeconds, tailSeconds, maxSeconds;
+        bool accepted;
+    } cases[] = {
+        { 3598.0, 2.0, 3600.0, true },
+        { 3598.5, 2.0, 3600.0, false },
+        { 3600.0, 0.0, 3600.0, true },
+        { 0.0, 3600.0, 3600.0, true },
+        { 10.0, 0.0, 5.0, false },
+        { std::numeric_limits<double>::infinity(), 0.0, 86400.0, false },
+        { std::numeric_limits<double>::quiet_NaN(), 0.0, 86400.0, false },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (std::to_string (row.inputSeconds) + " + " + std::to_string (row.tailSeconds) + " <= "
+                      + std::to_string (row.maxSeconds));
+        const LengthLimit limit { row.maxSeconds, row.tailSeconds };
+        EXPECT_EQ (! errorOf ([&] { limit.check ("in", row.inputSeconds); }).has_value(), row.accepted);
+    }
 }
 
 //==============================================================================

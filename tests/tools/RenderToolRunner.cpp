@@ -8,31 +8,18 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tovrakolt::test
 {
-ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments)
+namespace
 {
-    juce::StringArray command { executable };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdErr))
-        throw std::runtime_error ("cannot start " + executable.toStdString());
-
-    ToolRun run;
-    run.errorOutput = process.readAllProcessOutput().toStdString();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (process.getExitCode());
-    return run;
-}
-
-ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop)
+// Starts the tool with stderr in `errorFile`; returns its process id.
+pid_t spawnTool (const juce::String& executable, const juce::StringArray& arguments, const StandardStreams& streams,
+                 const juce::File& errorFile)
 {
-    const juce::TemporaryFile errorFile;
     std::vector<std::string> command { executable.toStdString() };
     for (const auto& argument : arguments)
         command.push_back (argument.toStdString());
@@ -41,26 +28,48 @@ ToolRun runRenderToolAndStop (const juce::String& executable, const juce::String
         argv.push_back (part.data());
     argv.push_back (nullptr);
 
+    const auto pathOr = [] (const juce::File& file) { return file == juce::File() ? std::string ("/dev/null") : file.getFullPathName().toStdString(); };
+    const auto input = pathOr (streams.input), output = pathOr (streams.output), errors = pathOr (errorFile);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFile().getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
         throw std::runtime_error ("cannot start " + executable.toStdString());
+    return pid;
+}
 
-    for (int waited = 0; waited < 20000 && ! readyToStop(); waited += 10)
-        juce::Thread::sleep (10);
-    kill (pid, SIGTERM);
+ToolRun waitForTool (pid_t pid, const juce::File& errorFile)
+{
     int status = 0;
     waitpid (pid, &status, 0);
-
     ToolRun run;
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    run.errorOutput = errorFile.getFile().loadFileAsString().toStdString();
+    run.errorOutput = errorFile.loadFileAsString().toStdString();
     return run;
+}
+} // namespace
+
+ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments, const StandardStreams& streams)
+{
+    const juce::TemporaryFile errorFile;
+    return waitForTool (spawnTool (executable, arguments, streams, errorFile.getFile()), errorFile.getFile());
+}
+
+ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
+                              const std::function<bool()>& readyToStop, int signal)
+{
+    const juce::TemporaryFile errorFile;
+    const auto pid = spawnTool (executable, arguments, {}, errorFile.getFile());
+    for (int waited = 0; waited < 20000 && ! readyToStop(); waited += 10)
+        juce::Thread::sleep (10);
+    kill (pid, signal);
+    return waitForTool (pid, errorFile.getFile());
 }
 
 bool isOneLine (const std::string& text)
@@ -134,14 +143,14 @@ void expectEachRefused (const juce::String& executable, const ScratchFolder& fol
             arguments.add (argument.startsWithChar ('@') ? (folder / argument.substring (1).toRawUTF8()).getFullPathName() : argument);
 
         const auto fresh = runRenderTool (executable, arguments);
-        EXPECT_NE (fresh.exitCode, 0);
+        EXPECT_EQ (fresh.exitCode, row.exitCode);
         EXPECT_TRUE (isOneLine (fresh.errorOutput)) << fresh.errorOutput;
         EXPECT_NE (fresh.errorOutput.find (row.mentions), std::string::npos) << fresh.errorOutput;
         EXPECT_EQ (folder.fileNames(), filesBefore) << "no output and no temporary file is left";
 
         ASSERT_TRUE (output.replaceWithText ("an earlier rendering"));
         const auto overExisting = runRenderTool (executable, arguments);
-        EXPECT_NE (overExisting.exitCode, 0);
+        EXPECT_EQ (overExisting.exitCode, row.exitCode);
         EXPECT_EQ (output.loadFileAsString(), "an earlier rendering");
         ASSERT_TRUE (output.deleteFile());
     }

@@ -15,12 +15,20 @@ struct ToolRun
     std::string errorOutput; // everything the tool wrote to stderr
 };
 
-ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments);
+// Where the tool's standard input comes from and its standard output goes: /dev/null when none.
+struct StandardStreams
+{
+    juce::File input;
+    juce::File output;
+};
 
-// Starts the tool, waits (at most 20 s) until readyToStop() holds, then asks it to stop with SIGTERM
-// and waits for it to end.
+ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments,
+                       const StandardStreams& streams = {});
+
+// Starts the tool, waits (at most 20 s) until readyToStop() holds, then sends it the signal and
+// waits for it to end.
 ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop);
+                              const std::function<bool()>& readyToStop, int signal);
 
 // Whether the text is exactly one non-empty line ending in a line break.
 bool isOneLine (const std::string& text);
@@ -49,10 +57,12 @@ struct BadInput
     const char* what;
     juce::StringArray arguments; // "@name" stands for a file in the scratch folder
     const char* mentions;        // part of the expected error line
+    int exitCode = 1;            // 2 for a wrong command line
 };
 
 // Runs each case twice, without an output file and over an existing one, and checks that the tool
-// fails with one line on stderr that mentions what it should, leaving the folder as it was.
+// fails with the expected exit code and one line on stderr that mentions what it should, leaving the
+// folder as it was.
 void expectEachRefused (const juce::String& executable, const ScratchFolder& folder, const std::vector<BadInput>& cases);
 
 // A fresh folder for one test's files, removed with everything in it at the end.

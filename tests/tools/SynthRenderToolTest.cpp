@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
 // End to end: the real tovrakolt-render executable on real MIDI, state and WAV files.
 namespace tovrakolt::test
 {
@@ -170,19 +177,25 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     effectValues.set (ids::filterType, "4");
     writeStateBlock (folder / "effect.state", "TovraKoltFX", effectValues);
 
+    // 0x0fffffff ticks, the longest delta time there is: 77 hours.
+    const unsigned char hugeDelta[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 11,
+                                        0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0, 0xff, 0x2f, 0 };
+    ASSERT_TRUE ((folder / "forever.mid").replaceWithData (hugeDelta, sizeof (hugeDelta)));
+
     expectEachRefused (renderer, folder, {
         { "missing input", { "@missing.mid", "@out.wav" }, "cannot open" },
         { "input is not MIDI", { "@text.mid", "@out.wav" }, "is not a standard MIDI file" },
-        { "unknown ID", { "--set", "cutoff=100", "@song.mid", "@out.wav" }, "unknown parameter ID \"cutoff\"; valid IDs: o1_wave_a, o1_oct_a" },
-        { "value out of range", { "--set", "f_cut=30000", "@song.mid", "@out.wav" }, "f_cut: 30000 is outside its range 20 .. 20000" },
-        { "no such octave", { "--set", "o1_oct_a=+3", "@song.mid", "@out.wav" }, "o1_oct_a: \"+3\" is not one of -2, -1, 0, +1, +2" },
-        { "no such filter type", { "--set", "f_type=maybe", "@song.mid", "@out.wav" }, "f_type: \"maybe\"" },
-        { "setting without a value", { "--set", "f_cut", "@song.mid", "@out.wav" }, "--set needs ID=VALUE" },
-        { "bad bit depth", { "--bits", "20", "@song.mid", "@out.wav" }, "--bits must be 16, 24 or 32" },
-        { "bad tail", { "--tail", "long", "@song.mid", "@out.wav" }, "--tail needs a number" },
-        { "unknown option", { "--frobnicate", "@song.mid", "@out.wav" }, "unknown option --frobnicate" },
-        { "option without value", { "@song.mid", "@out.wav", "--block-size" }, "--block-size needs a value" },
-        { "missing output name", { "@song.mid" }, "expected IN.mid and OUT.wav" },
+        { "one huge delta time", { "--max-length", "86400", "@forever.mid", "@out.wav" }, "forever.mid lasts 77:40:" },
+        { "unknown ID", { "--set", "cutoff=100", "@song.mid", "@out.wav" }, "unknown parameter ID \"cutoff\"; valid IDs: o1_wave_a, o1_oct_a", 2 },
+        { "value out of range", { "--set", "f_cut=30000", "@song.mid", "@out.wav" }, "f_cut: 30000 is outside its range 20 .. 20000", 2 },
+        { "no such octave", { "--set", "o1_oct_a=+3", "@song.mid", "@out.wav" }, "o1_oct_a: \"+3\" is not one of -2, -1, 0, +1, +2", 2 },
+        { "no such filter type", { "--set", "f_type=maybe", "@song.mid", "@out.wav" }, "f_type: \"maybe\"", 2 },
+        { "setting without a value", { "--set", "f_cut", "@song.mid", "@out.wav" }, "--set needs ID=VALUE", 2 },
+        { "bad bit depth", { "--bits", "20", "@song.mid", "@out.wav" }, "--bits must be 16, 24 or 32", 2 },
+        { "bad tail", { "--tail", "long", "@song.mid", "@out.wav" }, "--tail needs a number", 2 },
+        { "unknown option", { "--frobnicate", "@song.mid", "@out.wav" }, "unknown option --frobnicate", 2 },
+        { "option without value", { "@song.mid", "@out.wav", "--block-size" }, "--block-size needs a value", 2 },
+        { "missing output name", { "@song.mid" }, "expected IN.mid and OUT.wav", 2 },
         { "state of the effect", { "--state", "@effect.state", "@song.mid", "@out.wav" }, "not of \"TovraKolt\"" },
         { "state is MIDI", { "--state", "@song.mid", "@song.mid", "@out.wav" }, "is not a saved state or preset" },
         { "missing state", { "--state", "@missing.state", "@song.mid", "@out.wav" }, "cannot open state file" },
@@ -190,29 +203,226 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     });
 }
 
-TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileAndKeepsTheEarlierOutput)
+TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlierOutputAndExitsWith128PlusTheSignal)
 {
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
     writeMidi (folder / "long.mid", singleNote (57, 1200.0));
-    ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
-    const auto filesBefore = folder.fileNames();
 
-    // Stopped as soon as the rendering has a file of its own beside the output.
-    bool outputUntouchedWhileRunning = false;
-    const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1", "--bits", "16",
-                                                       (folder / "long.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
-                                           [&]
-                                           {
-                                               outputUntouchedWhileRunning = (folder / "out.wav").loadFileAsString() == "an earlier rendering";
-                                               return folder.fileNames().size() > filesBefore.size();
-                                           });
+    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    {
+        SCOPED_TRACE (exitCode);
+        ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
+        const auto filesBefore = folder.fileNames();
 
-    EXPECT_NE (run.exitCode, 0);
-    EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
-    EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
-    EXPECT_TRUE (outputUntouchedWhileRunning);
-    EXPECT_EQ (folder.fileNames(), filesBefore);
-    EXPECT_EQ ((folder / "out.wav").loadFileAsString(), "an earlier rendering");
+        // Stopped as soon as the rendering has a file of its own beside the output.
+        bool outputUntouchedWhileRunning = false;
+        const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1", "--bits", "16",
+                                                           (folder / "long.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
+                                               [&]
+                                               {
+                                                   outputUntouchedWhileRunning = (folder / "out.wav").loadFileAsString() == "an earlier rendering";
+                                                   return folder.fileNames().size() > filesBefore.size();
+                                               },
+                                               signal);
+
+        EXPECT_EQ (run.exitCode, exitCode);
+        EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+        EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+        EXPECT_TRUE (outputUntouchedWhileRunning);
+        EXPECT_EQ (folder.fileNames(), filesBefore);
+        EXPECT_EQ ((folder / "out.wav").loadFileAsString(), "an earlier rendering");
+    }
+}
+
+//==============================================================================
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+TEST_F (SynthRenderToolTest, OutputThatIsAnInputUnderAnyNameIsRefusedAndLeftIntact)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    const auto song = bytesOf (folder / "song.mid");
+    {
+        TovraKoltAudioProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE ((folder / "sound.state").replaceWithData (state.getData(), state.getSize()));
+    }
+    const auto state = bytesOf (folder / "sound.state");
+    ASSERT_TRUE ((folder / "sub").createDirectory());
+    ASSERT_TRUE ((folder / "song.mid").createSymbolicLink (folder / "link.wav", true));
+    ASSERT_EQ (link ((folder / "song.mid").getFullPathName().toRawUTF8(), (folder / "hard.wav").getFullPathName().toRawUTF8()), 0);
+
+    const auto path = [this] (const char* name) { return (folder / name).getFullPathName(); };
+    const struct
+    {
+        const char* what;
+        juce::StringArray arguments;
+        const char* mentions;
+    } cases[] = {
+        { "the same name", { path ("song.mid"), path ("song.mid") }, "is the same file as IN" },
+        { "another spelling", { path ("song.mid"), path ("sub") + "/../song.mid" }, "is the same file as IN" },
+        { "a symbolic link to IN", { path ("song.mid"), path ("link.wav") }, "is the same file as IN" },
+        { "a hard link to IN", { path ("song.mid"), path ("hard.wav") }, "is the same file as IN" },
+        { "the state file", { "--state", path ("sound.state"), path ("song.mid"), path ("sound.state") }, "is the same file as --state" },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        const auto run = runRenderTool (renderer, row.arguments);
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+        EXPECT_NE (run.errorOutput.find (row.mentions), std::string::npos) << run.errorOutput;
+        EXPECT_EQ (bytesOf (folder / "song.mid"), song);
+        EXPECT_EQ (bytesOf (folder / "sound.state"), state);
+        EXPECT_TRUE ((folder / "link.wav").isSymbolicLink());
+    }
+}
+
+TEST_F (SynthRenderToolTest, OutputThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 0.25));
+    ASSERT_TRUE ((folder / "target.wav").replaceWithText ("an earlier rendering"));
+    ASSERT_TRUE ((folder / "target.wav").createSymbolicLink (folder / "link.wav", true));
+
+    const auto run = runRenderTool (renderer, { "--tail", "0", (folder / "song.mid").getFullPathName(), (folder / "link.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_TRUE ((folder / "link.wav").isSymbolicLink());
+    EXPECT_EQ (readWav (folder / "target.wav").audio.getNumSamples(), 6000);
+}
+
+// The same rendering written to a regular file, for comparison.
+class SynthStreamOutputTest : public SynthRenderToolTest
+{
+protected:
+    void SetUp() override
+    {
+        writeMidi (folder / "song.mid", singleNote (62, 0.5));
+        const auto run = runRenderTool (renderer, withFiles ((folder / "song.mid").getFullPathName(), (folder / "reference.wav").getFullPathName()));
+        ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+        reference = bytesOf (folder / "reference.wav");
+        ASSERT_GT (reference.getSize(), 10000u);
+    }
+
+    static juce::StringArray withFiles (const juce::String& in, const juce::String& out)
+    {
+        return { "--sample-rate", "22050", "--bits", "24", "--tail", "0.5", in, out };
+    }
+
+    juce::MemoryBlock reference;
+};
+
+TEST_F (SynthStreamOutputTest, ExistingFifoIsWrittenIntoNotReplaced)
+{
+    const auto fifo = folder / "out.fifo";
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::MemoryBlock received;
+    std::thread reader ([&]
+    {
+        juce::FileInputStream stream (fifo);
+        stream.readIntoMemoryBlock (received);
+    });
+    const auto run = runRenderTool (renderer, withFiles ((folder / "song.mid").getFullPathName(), fifo.getFullPathName()));
+    reader.join();
+
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    struct stat status {};
+    ASSERT_EQ (stat (fifo.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode)) << "the FIFO was replaced";
+    EXPECT_EQ (received, reference) << "the WAV read from the FIFO is the one written to a file";
+}
+
+TEST_F (SynthStreamOutputTest, DeviceIsWrittenIntoNotReplaced)
+{
+    // A null device of our own, so that a fault cannot replace the system's /dev/null.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const auto device = folder / "null";
+    ASSERT_EQ (mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)), 0);
+
+    const auto run = runRenderTool (renderer, withFiles ((folder / "song.mid").getFullPathName(), device.getFullPathName()));
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    struct stat status {};
+    ASSERT_EQ (stat (device.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISCHR (status.st_mode)) << "the device node was replaced";
+    EXPECT_EQ (status.st_rdev, makedev (1, 3));
+}
+
+TEST_F (SynthStreamOutputTest, DashReadsStandardInputAndWritesStandardOutput)
+{
+    const auto piped = folder / "piped.wav";
+    const auto run = runRenderTool (renderer, withFiles ("-", "-"), { folder / "song.mid", piped });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ (run.errorOutput, "");
+    EXPECT_EQ (bytesOf (piped), reference);
+}
+
+TEST_F (SynthRenderToolTest, Utf8FileNamesWorkInArgumentsMessagesAndOutputNames)
+{
+    const auto input = folder.get().getChildFile (juce::CharPointer_UTF8 ("entr\xc3\xa9\x65.mid"));
+    const auto output = folder.get().getChildFile (juce::CharPointer_UTF8 ("sortie \xe8\xbe\x93\xe5\x87\xba.wav"));
+    writeMidi (input, singleNote (60, 0.25));
+
+    const auto run = runRenderTool (renderer, { "--tail", "0", input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ (readWav (output).audio.getNumSamples(), 6000);
+    EXPECT_TRUE (folder.fileNames().contains (output.getFileName())) << folder.fileNames().joinIntoString (", ");
+
+    const auto missing = folder.get().getChildFile (juce::CharPointer_UTF8 ("manqu\xc3\xa9\x65.mid"));
+    const auto failed = runRenderTool (renderer, { missing.getFullPathName(), output.getFullPathName() });
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_NE (failed.errorOutput.find (missing.getFullPathName().toStdString()), std::string::npos) << failed.errorOutput;
+}
+
+TEST_F (SynthRenderToolTest, VersionIsPrintedWithTheToolsName)
+{
+    const auto run = runRenderTool (renderer, { "--version" }, { {}, folder / "version.txt" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE ((folder / "version.txt").loadFileAsString().matchesWildcard ("tovrakolt-render ?*.?*\n", false))
+        << (folder / "version.txt").loadFileAsString();
+}
+
+TEST_F (SynthRenderToolTest, StateHoldingNonFiniteValuesSoundsLikeTheSettingsItCouldNotChange)
+{
+    writeMidi (folder / "song.mid", singleNote (57, 1.0));
+    const auto renderWith = [this] (const juce::StringArray& options)
+    {
+        const auto run = runRenderTool (renderer, options + juce::StringArray { "--tail", "0.5", (folder / "song.mid").getFullPathName(),
+                                                                                (folder / "out.wav").getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (folder / "out.wav").audio;
+    };
+
+    juce::StringPairArray nanValues, infValues;
+    {
+        TovraKoltAudioProcessor processor;
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+            nanValues.set (id, "nan");
+            infValues.set (id, id.startsWith ("f_") ? "-inf" : "inf");
+        }
+    }
+    writeStateBlock (folder / "nan.state", "TovraKolt", nanValues);
+    writeStateBlock (folder / "inf.state", "TovraKolt", infValues);
+
+    const auto plain = renderWith ({});
+    const auto withNan = renderWith ({ "--state", (folder / "nan.state").getFullPathName() });
+    const auto withInf = renderWith ({ "--state", (folder / "inf.state").getFullPathName() });
+
+    ASSERT_EQ (withNan.getNumSamples(), plain.getNumSamples());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (withNan.getSample (channel, i), plain.getSample (channel, i)) << "sample " << i;
+            ASSERT_TRUE (std::isfinite (withInf.getSample (channel, i))) << "sample " << i;
+        }
+    EXPECT_GT (plain.getMagnitude (0, plain.getNumSamples()), 0.05f);
 }
 
 TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)

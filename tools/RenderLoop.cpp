@@ -1,0 +1,52 @@
+#include "tools/RenderLoop.h"
+
+#include "tools/RenderError.h"
+
+#include <algorithm>
+
+namespace tovrakolt::render
+{
+void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::AudioFormatWriter& writer)
+{
+    const auto inputChannels = processor.getTotalNumInputChannels();
+    const auto outputChannels = processor.getTotalNumOutputChannels();
+    const auto bufferChannels = std::max ({ inputChannels, outputChannels, 1 });
+
+    processor.setRateAndBufferSizeDetails (job.sampleRate, job.blockSize);
+    processor.prepareToPlay (job.sampleRate, job.blockSize);
+
+    juce::AudioBuffer<float> buffer (bufferChannels, job.blockSize);
+    juce::AudioBuffer<float> inputBlock (job.input != nullptr ? static_cast<int> (job.input->numChannels) : 0, job.blockSize);
+    juce::MidiBuffer midi;
+    const std::vector<ScheduledMidi> noEvents;
+    MidiScheduler scheduler (job.midi != nullptr ? *job.midi : noEvents);
+
+    for (juce::int64 blockStart = 0; blockStart < job.lengthInSamples; blockStart += job.blockSize)
+    {
+        const auto numSamples = static_cast<int> (std::min<juce::int64> (job.blockSize, job.lengthInSamples - blockStart));
+        buffer.setSize (bufferChannels, numSamples, false, false, true);
+        buffer.clear();
+
+        if (job.input != nullptr && inputChannels > 0 && blockStart < job.input->lengthInSamples)
+        {
+            const auto available = static_cast<int> (std::min<juce::int64> (numSamples, job.input->lengthInSamples - blockStart));
+            inputBlock.setSize (inputBlock.getNumChannels(), available, false, false, true);
+            job.input->read (&inputBlock, 0, available, blockStart, true, true);
+            for (int channel = 0; channel < inputChannels; ++channel)
+                buffer.copyFrom (channel, 0, inputBlock, std::min (channel, inputBlock.getNumChannels() - 1), 0, available);
+        }
+
+        scheduler.fillBlock (midi, blockStart, numSamples);
+        processor.processBlock (buffer, midi);
+
+        const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, outputChannels - 1)) };
+        if (! writer.writeFromFloatArrays (channels, 2, numSamples))
+            throw RenderError ("writing the output failed (disk full, or the reading end closed?)");
+
+        if (job.progress)
+            job.progress (static_cast<double> (blockStart + numSamples) / static_cast<double> (job.lengthInSamples));
+    }
+
+    processor.releaseResources();
+}
+} // namespace tovrakolt::render

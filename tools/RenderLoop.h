@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tools/MidiInput.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+namespace tovrakolt::render
+{
+struct RenderJob
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::int64 lengthInSamples = 0;
+    const std::vector<ScheduledMidi>* midi = nullptr; // may be null
+    juce::AudioFormatReader* input = nullptr;         // may be null; a mono input feeds every input channel
+    std::function<void (double fractionDone)> progress; // after each block; may throw to stop
+};
+
+// Prepares the processor, runs it block by block over the job and writes its first two output
+// channels (a mono output is written to both) to the writer. Throws RenderError if writing fails.
+void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::AudioFormatWriter& writer);
+} // namespace tovrakolt::render

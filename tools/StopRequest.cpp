@@ -1,0 +1,39 @@
+#include "tools/StopRequest.h"
+
+#include <csignal>
+
+namespace tovrakolt::render
+{
+namespace
+{
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void requestStop (int signalNumber) { stopSignal = signalNumber; }
+
+struct sigaction previousInterrupt {}, previousTerminate {};
+} // namespace
+
+StopOnSignals::StopOnSignals()
+{
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, &previousInterrupt);
+    sigaction (SIGTERM, &action, &previousTerminate);
+}
+
+StopOnSignals::~StopOnSignals()
+{
+    sigaction (SIGINT, &previousInterrupt, nullptr);
+    sigaction (SIGTERM, &previousTerminate, nullptr);
+}
+
+int requestedStopSignal() noexcept { return stopSignal; }
+
+void throwIfStopped()
+{
+    if (const int signal = stopSignal; signal != 0)
+        throw Stopped (signal);
+}
+} // namespace tovrakolt::render

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -48,6 +49,18 @@ juce::MemoryBlock plainSineState()
                 withId->setValueNotifyingHost (withId->convertTo0to1 (found->second));
     juce::MemoryBlock block;
     processor.getStateInformation (block);
+    return block;
+}
+
+// The same sound with "nan" stored as the values of some of its parameters.
+juce::MemoryBlock withNaNValues (const juce::MemoryBlock& state, const juce::StringArray& parameterIds)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    for (auto* child : xml->getChildIterator())
+        if (parameterIds.contains (child->getStringAttribute ("id")))
+            child->setAttribute ("value", "nan");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
 }
 
@@ -290,6 +303,27 @@ TEST_F (SynthProgramSoundTest, computerKeysPlayFromMiddleCAndShiftByOctaves)
         EXPECT_NEAR (heldPitch (take), pitchOfNote (played.expectedNote), pitchOfNote (played.expectedNote) * 0.005);
         expectSilenceAfterRelease();
     }
+}
+TEST_F (SynthProgramSoundTest, aStoredSoundHoldingNaNPlaysFiniteAndIsNotStoredAgain)
+{
+    start (withNaNValues (plainSineState(), { ids::filterCutoff, ids::ampVolume, ids::chorusWet }));
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.moveMouse (bounds->x + 300, bounds->y + windowBorder + titleBarHeight + 17));
+
+    const auto take = holdKey ("a", 700ms);
+    EXPECT_TRUE (allFinite (take));
+    EXPECT_TRUE (onsetOf (take).has_value()) << "the key played nothing";
+    EXPECT_LT (peakOf (take), 1.0f);
+
+    ASSERT_EQ (kill (pid, SIGTERM), 0); // stores the sound and quits
+    ASSERT_TRUE (session.waitForExit (pid, 20s).has_value());
+    juce::PropertiesFile settings (juce::File (session.homeFolder()).getChildFile (".config/TovraKolt.settings"), {});
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (stored.fromBase64Encoding (settings.getValue ("filterState")));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (stored.getData(), static_cast<int> (stored.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan")) << xml->toString();
 }
 } // namespace
 } // namespace tovrakolt

@@ -10,6 +10,12 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <csignal>
+#include <vector>
+
+#if JUCE_LINUX
+ // JUCE's own, as its VST3 client uses it: runs the callback JUCE registered for a descriptor.
+ #include <juce_events/native/juce_EventLoopInternal_linux.h>
+#endif
 
 namespace tovrakolt
 {
@@ -24,6 +30,21 @@ volatile std::sig_atomic_t quitSignalReceived = 0;
 void rememberQuitSignal (int)
 {
     quitSignalReceived = 1;
+}
+
+// JUCE reads window events when its X connection's socket becomes readable. But while Xlib waits
+// for a reply from the server (a repaint waiting until its image is drawn, a pointer query), it
+// reads every event that has arrived meanwhile into a queue of its own, and those wait there until
+// something else comes in on the socket: a click did nothing, or a released key kept its note
+// sounding, until the mouse moved. So JUCE's reader is run every few milliseconds as well; it
+// returns at once when Xlib holds no event. The X connection is the only descriptor a standalone
+// program registers with JUCE's event loop.
+void deliverHeldWindowEvents()
+{
+#if JUCE_LINUX
+    for (const auto descriptor : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (descriptor);
+#endif
 }
 
 void catchQuitSignals()
@@ -174,7 +195,8 @@ StandaloneShell::StandaloneShell (Program programToRun)
                                quitSignalReceived = 0;
                                systemRequestedQuit();
                            }
-                       })
+                       }),
+      heldWindowEvents (deliverHeldWindowEvents)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = program.name;
@@ -214,6 +236,7 @@ void StandaloneShell::initialise (const juce::String&)
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (program.name, background, createPluginHolder());
         mainWindow->setVisible (true);
         holder = mainWindow->pluginHolder.get();
+        heldWindowEvents.startTimer (10);
     }
 
     midiInputs = std::make_unique<MidiInputAutoOpen> (holder->deviceManager, holder->settings.get());
@@ -225,6 +248,7 @@ void StandaloneShell::initialise (const juce::String&)
 void StandaloneShell::shutdown()
 {
     quitSignalWatch.stopTimer();
+    heldWindowEvents.stopTimer();
     midiInputs = nullptr;
     holderWithoutWindow = nullptr;
     mainWindow = nullptr;

@@ -52,5 +52,6 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> holderWithoutWindow; // when there is no display
     std::unique_ptr<MidiInputAutoOpen> midiInputs;
     juce::TimedCallback quitSignalWatch; // turns SIGTERM, SIGINT and SIGHUP into a quit request
+    juce::TimedCallback heldWindowEvents; // hands JUCE window events Xlib has read but not passed on
 };
 } // namespace tovrakolt

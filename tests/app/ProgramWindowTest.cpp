@@ -387,6 +387,27 @@ namespace tovrakolt
 {
 namespace
 {
+// Xlib may read a click or key into its own queue while the program waits for the server during a
+// repaint (as when the pointer has just entered a button); the program must still handle it at
+// once, not when the mouse next moves. Without that, about one click in ten here waited, so
+// fifteen in a row show it.
+TEST_F (ProgramWindowTest, clicksAndKeysAreHandledWhileThePointerRests)
+{
+    start (synthProgram);
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    for (int attempt = 0; attempt < 15; ++attempt)
+    {
+        SCOPED_TRACE ("click " + std::to_string (attempt + 1));
+        ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width / 2, bounds->y + bounds->height / 2));
+        ASSERT_TRUE (session.clickInWindow (windowId, optionsButtonCentreX, windowBorder + titleBarHeight / 2));
+        ASSERT_FALSE (session.waitForWindow ("menu", 2s).empty()) << "the Options menu did not open";
+        ASSERT_TRUE (session.pressKeys ({ "Escape" }));
+        ASSERT_TRUE (session.waitForWindowGone ("menu", 2s)) << "the Options menu did not close";
+    }
+    quitWithCloseButton();
+}
+
 TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceIsKept)
 {
     start (synthProgram);

@@ -382,25 +382,10 @@ bool DesktopSession::moveMouse (int screenX, int screenY)
     return result.finished && result.exitCode == 0;
 }
 
-// JUCE reads X events only when its connection becomes readable. A repaint that waits for the
-// server (as after the pointer enters a button) can pull a click or key that has just arrived into
-// Xlib's queue, where it waits for the next event. A person moves the mouse sooner or later, so the
-// session follows every input with one-pixel moves there and back, twice, as the first move can be
-// held the same way.
-namespace
-{
-const std::vector<std::string> pointerNudge { "xdotool", "sleep", "0.1", "mousemove_relative", "1", "0",
-                                              "mousemove_relative", "--", "-1", "0",
-                                              "sleep", "0.3", "mousemove_relative", "1", "0",
-                                              "mousemove_relative", "--", "-1", "0" };
-} // namespace
-
 bool DesktopSession::input (const std::vector<std::string>& command, std::chrono::milliseconds timeout)
 {
     const auto result = run (command, timeout);
-    // A separate command: "type" and "key" take every argument after them as text or keys.
-    const auto nudge = run (pointerNudge);
-    return result.finished && result.exitCode == 0 && nudge.finished && nudge.exitCode == 0;
+    return result.finished && result.exitCode == 0;
 }
 
 bool DesktopSession::click (int screenX, int screenY)

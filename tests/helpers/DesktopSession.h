@@ -84,8 +84,7 @@ public:
     std::optional<WindowGeometry> geometry (const std::string& windowId);
 
     // Input goes through the X test extension, as from a real mouse and keyboard. Without a window
-    // manager the focus follows the pointer, so keys reach the window under the pointer. Every
-    // input but a plain move ends with the pointer nudged by a pixel and back (see the source).
+    // manager the focus follows the pointer, so keys reach the window under the pointer.
     bool moveMouse (int screenX, int screenY);
     bool click (int screenX, int screenY);
     bool clickInWindow (const std::string& windowId, int x, int y);
@@ -112,7 +111,7 @@ private:
                  int stdoutFd, int stderrFd, int keepOpenFd = -1);
     std::vector<std::string> environmentFor (const std::string& homeFolder) const;
     static void pause (std::chrono::milliseconds duration);
-    // Runs an input command, then nudges the pointer so that the program surely reads the input.
+    // Runs an xdotool input command; true when it ran to its end.
     bool input (const std::vector<std::string>& command, std::chrono::milliseconds timeout = 10s);
 
     std::string tempFolder, home, display, lastError;

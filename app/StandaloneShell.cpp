@@ -35,8 +35,8 @@ void rememberQuitSignal (int)
 // JUCE reads window events when its X connection's socket becomes readable. But while Xlib waits
 // for a reply from the server (a repaint waiting until its image is drawn, a pointer query), it
 // reads every event that has arrived meanwhile into a queue of its own, and those wait there until
-// something else comes in on the socket: a click did nothing, or a released key kept its note
-// sounding, until the mouse moved. So JUCE's reader is run every few milliseconds as well; it
+// something else comes in on the socket: a click, or the release of a key playing a note, could
+// wait until the mouse moved. So JUCE's reader is run every few milliseconds as well; it
 // returns at once when Xlib holds no event. The X connection is the only descriptor a standalone
 // program registers with JUCE's event loop.
 void deliverHeldWindowEvents()

@@ -20,10 +20,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using test::Stereo;
 
 Stereo noise (std::size_t numSamples, float amplitude)
 {

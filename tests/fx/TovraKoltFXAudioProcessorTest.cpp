@@ -33,10 +33,7 @@ private:
 
 [[maybe_unused]] const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using test::Stereo;
 
 // A timed MIDI message; the position counts from the start of the whole signal.
 using TimedMessage = std::pair<int, juce::MidiMessage>;

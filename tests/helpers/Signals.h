@@ -6,6 +6,12 @@
 // Signal generators and measurements for tests that judge sound rather than internals.
 namespace tovrakolt::test
 {
+// The two channels of a stereo signal.
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
 std::vector<float> sine (float frequencyHz, float sampleRate, std::size_t numSamples, float amplitude = 1.0f);
 std::vector<float> impulse (std::size_t numSamples, float amplitude = 1.0f);
 std::vector<float> whiteNoise (std::size_t numSamples, unsigned int state = 1u, float amplitude = 1.0f);

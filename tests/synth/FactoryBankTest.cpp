@@ -19,10 +19,7 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 256;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using test::Stereo;
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
 {

@@ -10,6 +10,23 @@
 // the framework's default attributes except that a float parameter shows its value in its unit.
 namespace tovrakolt
 {
+// A skewed range brings a value back from its normalised position only to within a float step or
+// two (a default of 250 would come back as 249.99995, and a fresh instance would play and store
+// that): here the default's own position maps back to the default exactly. Every other position
+// maps as the plain skewed range maps it.
+inline juce::NormalisableRange<float> rangeKeepingDefault (float minimum, float maximum, float skew, float defaultValue)
+{
+    const juce::NormalisableRange<float> skewed (minimum, maximum, 0.0f, skew);
+    const auto defaultPosition = skewed.convertTo0to1 (defaultValue);
+    juce::NormalisableRange<float> range (
+        minimum, maximum,
+        [skewed, defaultPosition, defaultValue] (float, float, float position)
+        { return position == defaultPosition ? defaultValue : skewed.convertFrom0to1 (position); },
+        [skewed] (float, float, float value) { return skewed.convertTo0to1 (value); });
+    range.skew = skew; // the functions' own skew, for whoever reads the range
+    return range;
+}
+
 inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
                                                                       float maximum, float skew, float defaultValue,
                                                                       ValueUnit unit)
@@ -18,7 +35,7 @@ inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char
                                 .withStringFromValueFunction ([unit] (float value, int) { return valueToText (value, unit); })
                                 .withValueFromStringFunction ([unit] (const juce::String& text) { return textToValue (text, unit); });
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, 0.0f, skew),
+                                                        rangeKeepingDefault (minimum, maximum, skew, defaultValue),
                                                         defaultValue, attributes);
 }
 

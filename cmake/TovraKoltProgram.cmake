@@ -159,13 +159,22 @@ function(tovrakolt_add_lv2_format name factory uri lv2_class)
         "${TOVRAKOLT_LV2_SDK}" "${TOVRAKOLT_LV2_SDK}/lv2" "${TOVRAKOLT_LV2_SDK}/serd"
         "${TOVRAKOLT_LV2_SDK}/sord" "${TOVRAKOLT_LV2_SDK}/sratom" "${TOVRAKOLT_LV2_SDK}/lilv")
 
+    # The parameters' value types and units, from the same processor the plug-in makes.
+    add_executable(${name}_lv2_parameter_types "${PROJECT_SOURCE_DIR}/app/Lv2ParameterTypes.cpp" ${factory})
+    target_link_libraries(${name}_lv2_parameter_types PRIVATE ${name}_plugin_settings)
+    target_compile_definitions(${name}_lv2_parameter_types PRIVATE JUCE_STANDALONE_APPLICATION=0)
+    tovrakolt_format_build_switches(${name}_lv2_parameter_types LV2)
+    tovrakolt_enable_warnings(${name}_lv2_parameter_types)
+    set(parameter_types "${CMAKE_CURRENT_BINARY_DIR}/${name}_LV2/parameter-types.txt")
+
     # The .ttl files come from the plug-in itself, then get what JUCE leaves out.
     add_custom_command(TARGET ${name}_LV2 POST_BUILD
         COMMAND tovrakolt_lv2_manifest_helper "$<TARGET_FILE:${name}_LV2>"
-        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${bundle}" "-DLV2_CLASS=${lv2_class}"
+        COMMAND ${name}_lv2_parameter_types "${parameter_types}"
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${bundle}" "-DLV2_CLASS=${lv2_class}" "-DPARAMETER_TYPES=${parameter_types}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/FinishLv2Bundle.cmake"
         VERBATIM)
-    add_dependencies(${name}_LV2 tovrakolt_lv2_manifest_helper)
+    add_dependencies(${name}_LV2 tovrakolt_lv2_manifest_helper ${name}_lv2_parameter_types)
     install(DIRECTORY "${bundle}" DESTINATION . COMPONENT lv2 USE_SOURCE_PERMISSIONS)
 endfunction()
 

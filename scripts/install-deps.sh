@@ -13,10 +13,11 @@ packages=(
 )
 if [[ ${1:-} == --tests ]]; then
     # Window tests (X server, input, screenshots), the sanitizer runtimes of Debian's gcc for
-    # scripts/test-sanitizers.sh, and the hosts and tools the plug-in and install tests use.
+    # scripts/test-sanitizers.sh, and the hosts and tools the plug-in and install tests use
+    # (Ardour 7 brings ardour7-lua, ardour7-export and its VST3 scanner).
     packages+=(xvfb xdotool imagemagick x11-utils
                libasan8 libubsan1 libtsan2
-               lilv-utils lv2-dev jalv jackd2 desktop-file-utils)
+               lilv-utils lv2-dev jalv jackd2 desktop-file-utils ardour)
 elif [[ ${1:-} == --lv2-bench ]]; then
     # scripts/lv2-compare.sh: the shared LV2 host's library and the established Debian peers.
     packages+=(liblilv-dev lv2-dev synthv1-lv2 calf-plugins)

@@ -230,7 +230,7 @@ TEST_F (FxProcessorTest, exposesSixteenParametersInOrderWithTheirDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 0);
         EXPECT_EQ (parameter->getName (100), row.name);
         EXPECT_EQ (parameter->getLabel(), "");
-        EXPECT_NEAR (rawValue (processor, row.id), row.defaultValue, 1.0e-6f * std::max (1.0f, row.defaultValue));
+        EXPECT_EQ (rawValue (processor, row.id), row.defaultValue);
 
         switch (row.kind)
         {

@@ -37,6 +37,10 @@ lv2info)
         writable=$(awk '/patch#writable>/ { on = 1 } on { print } on && /[;.]$/ { on = 0 }' "$errors.ttl" | grep -o "<$uri:[a-z0-9_]*>" | sort -u | wc -l)
         [[ $writable -eq $parameters ]] || fail "$uri lists $writable parameters, not $parameters"
         grep -q "<$uri:f_cut>" "$errors.ttl" || fail "$uri has no cutoff parameter"
+        # Hosts that draw their own controls read units, and the maker has no links to nowhere.
+        awk '/^plug:f_cut$/ { on = 1 } on { print } on && /[.]$/ { on = 0 }' "$bundles/${uri##*:}.lv2/dsp.ttl" \
+            | grep -q "units:unit units:hz" || fail "$uri gives its cutoff no unit"
+        ! grep -qE $'^\tAuthor (Email|Homepage): +file:' <<<"$info" || fail "$uri names files as the maker's addresses"
         rm -f "$errors" "$errors.ttl"
         echo "$uri: $class, $parameters parameters"
     done <<END

@@ -103,9 +103,8 @@ TEST_F (SynthProcessorFrame, parametersAreCreatedInOrderWithTheirIdsNamesRangesA
         EXPECT_EQ (parameter->getVersionHint(), 0);
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_TRUE (parameter->getLabel().isEmpty());
-        // The tree's raw value starts from the normalised default, so a skewed or offset range may be an
-        // ulp away from the parameter's own exact default.
-        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (expected.id)->load(), expected.defaultValue);
+        // What a fresh instance plays and stores: the table's default exactly, skewed ranges too.
+        EXPECT_EQ (processor.parameters.getRawParameterValue (expected.id)->load(), expected.defaultValue);
 
         const auto& range = parameter->getNormalisableRange();
         EXPECT_EQ (range.start, expected.minimum);

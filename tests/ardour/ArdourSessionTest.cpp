@@ -1,0 +1,570 @@
+// Both plug-ins in both formats in Debian's Ardour 7, headless: sessions made with ardour7-lua on the
+// Dummy backend at 48 kHz, bounced with ardour7-export, and compared with the render tools sample for
+// sample. Ardour's Lua cannot import audio or MIDI, so the input's sources and region are written into
+// the session file in Ardour's own form and the session is opened again in a new process.
+#include "fx/TovraKoltFXAudioProcessor.h"
+#include "synth/TovraKoltAudioProcessor.h"
+#include "tests/ardour/ArdourHost.h"
+#include "tests/tools/RenderToolRunner.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+namespace tovrakolt
+{
+namespace
+{
+using test::ArdourHost;
+using test::ArdourRun;
+
+// A folder of the test's own, made at once under a name no other test process can take at the same
+// moment (ctest runs these cases side by side), and removed with everything in it.
+class SessionFolder
+{
+public:
+    SessionFolder()
+    {
+        char name[] = "/tmp/tovrakolt-ardour-XXXXXX";
+        if (mkdtemp (name) == nullptr)
+            throw std::runtime_error ("cannot make a temporary folder");
+        folder = juce::File (name);
+    }
+    ~SessionFolder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+constexpr int sampleRate = 48000;
+constexpr int samplesPerBeat = sampleRate / 2; // the session's and the MIDI file's tempo: 120 BPM
+constexpr int ticksPerBeat = 480;              // the MIDI file's resolution
+constexpr int ardourTicksPerBeat = 1920;
+constexpr juce::int64 superclocksPerSample = 282240000 / sampleRate; // Ardour 7's audio time unit
+constexpr int length = 8 * samplesPerBeat;                           // every bounce: 4 s
+constexpr int changeAt = 3 * samplesPerBeat;                         // where an automation lane ends its step
+constexpr int rampLength = 1024;
+
+struct Setting
+{
+    const char* id;
+    float plain;
+};
+
+// A lane that holds the parameter's default and steps to another value at changeAt.
+struct Lane
+{
+    const char* id;
+    float after;
+};
+
+struct ArdourCase
+{
+    const char* name;
+    const char* program; // TovraKolt or TovraKoltFX
+    const char* format;  // LV2 or VST3
+    std::vector<Setting> settings;
+    const char* preset = nullptr;  // a factory sound chosen in Ardour before the settings
+    bool reopened = false;         // saved, opened again in a new Ardour process and saved again
+    std::optional<Lane> lane;
+};
+
+void PrintTo (const ArdourCase& row, std::ostream* out)
+{
+    *out << row.program << " " << row.format << " " << row.name;
+}
+
+bool isSynth (const ArdourCase& row)
+{
+    return juce::String (row.program) == "TovraKolt";
+}
+
+std::unique_ptr<juce::AudioProcessor> ownProcessor (const ArdourCase& row)
+{
+    if (isSynth (row))
+        return std::make_unique<TovraKoltAudioProcessor>();
+    return std::make_unique<TovraKoltFXAudioProcessor>();
+}
+
+juce::RangedAudioParameter& parameterOf (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == id)
+            return *ranged;
+    throw std::runtime_error ("no parameter " + id.toStdString());
+}
+
+juce::String number (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", value);
+    return text;
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The arguments session.lua takes to find and set a parameter: format, plug-in URI, ID, name, and the
+// value both plain (LV2) and normalised (VST3).
+juce::String parameterArguments (const ArdourCase& row, juce::AudioProcessor& processor, const juce::String& id, float plain)
+{
+    auto& parameter = parameterOf (processor, id);
+    return quoted (row.format) + ", " + quoted (juce::String ("urn:tovrakolt:") + row.program) + ", " + quoted (id) + ", "
+           + quoted (parameter.getName (100)) + ", " + number (plain) + ", " + number (parameter.convertTo0to1 (plain));
+}
+
+// The input every case plays: a MIDI file for the synthesizer (a chord held over the automation
+// step, and a run of short notes), a WAV file for the effect (a low tone, steady noise and bursts).
+juce::MidiMessageSequence synthNotes()
+{
+    juce::MidiMessageSequence notes;
+    auto addNote = [&] (double beat, double beats, int note, int velocity)
+    {
+        notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), beat * ticksPerBeat);
+        notes.addEvent (juce::MidiMessage::noteOff (1, note), (beat + beats) * ticksPerBeat);
+    };
+    for (const auto note : { 48, 55, 60, 64 })
+        addNote (0.0, 6.0, note, 100);
+    for (int i = 0; i < 12; ++i)
+        addNote (0.5 + i * 0.25, 0.5, 62 + (i * 5) % 17, 50 + i * 5);
+    notes.sort();
+    notes.updateMatchedPairs();
+    return notes;
+}
+
+juce::AudioBuffer<float> effectInput()
+{
+    juce::AudioBuffer<float> input (2, length);
+    juce::Random random (17);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto tone = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / (float) sampleRate);
+        const auto burst = (i % 24000) < 3000 ? 0.5f : 0.1f;
+        input.setSample (0, i, tone + burst * (random.nextFloat() * 2.0f - 1.0f));
+        input.setSample (1, i, 0.7f * tone + burst * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return input;
+}
+
+// Our state block inside the state Ardour saved for the plug-in: for LV2 the plug-in's state file,
+// which holds it as JUCE's base64 text; for VST3 the component state in the session file.
+juce::MemoryBlock stateBlockIn (const juce::File& session, const juce::String& sessionName, const ArdourCase& row)
+{
+    const auto xml = juce::parseXML (session.getChildFile (sessionName + ".ardour"));
+    if (xml == nullptr)
+        return {};
+    for (auto* processor : xml->getChildByName ("Routes")->getChildWithTagNameIterator ("Route"))
+        for (auto* element : processor->getChildWithTagNameIterator ("Processor"))
+        {
+            if (element->getStringAttribute ("type") == "lv2" && juce::String (row.format) == "LV2")
+            {
+                const auto stateFile = session.getChildFile ("plugins")
+                                           .getChildFile (element->getStringAttribute ("id"))
+                                           .getChildFile (element->getChildByName ("lv2")->getStringAttribute ("state-dir"))
+                                           .getChildFile ("state.ttl");
+                const auto text = stateFile.loadFileAsString().fromFirstOccurrenceOf ("StateString> \"", false, false);
+                juce::MemoryBlock block;
+                block.fromBase64Encoding (text.upToFirstOccurrenceOf ("\"", false, false));
+                return block;
+            }
+            if (element->getStringAttribute ("type") == "vst3" && juce::String (row.format) == "VST3")
+            {
+                juce::MemoryOutputStream chunk;
+                juce::Base64::convertFromBase64 (chunk, element->getChildByName ("vst3")->getChildByName ("chunk")->getAllSubText().trim());
+                const auto* data = static_cast<const char*> (chunk.getData());
+                for (size_t i = 0; i + 8 < chunk.getDataSize(); ++i)
+                    if (std::memcmp (data + i, "VC2!", 4) == 0)
+                    {
+                        const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (data + i + 4);
+                        return juce::MemoryBlock (data + i, std::min (chunk.getDataSize() - i, textLength + 9));
+                    }
+            }
+        }
+    return {};
+}
+
+std::map<juce::String, float> valuesIn (const juce::MemoryBlock& block)
+{
+    std::map<juce::String, float> values;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+            values[parameter->getStringAttribute ("id")] = (float) parameter->getDoubleAttribute ("value");
+    return values;
+}
+
+// The input's sources and one region from 0 on the track's playlist, in the form Ardour itself
+// writes after recording: MIDI as a standard MIDI file, audio as one mono file per channel.
+void addInputRegion (const juce::File& session, const juce::String& sessionName, const ArdourCase& row)
+{
+    const auto file = session.getChildFile (sessionName + ".ardour");
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto* sources = xml->getChildByName ("Sources");
+    ASSERT_NE (sources, nullptr);
+    juce::XmlElement* playlist = nullptr;
+    for (auto* candidate : xml->getChildByName ("Playlists")->getChildIterator())
+        if (candidate->getStringAttribute ("name") == "played")
+            playlist = candidate;
+    ASSERT_NE (playlist, nullptr) << "the track's playlist is missing";
+
+    // The session's range, which the exporter bounces: the whole input.
+    auto* range = xml->getChildByName ("Locations")->createNewChildElement ("Location");
+    for (const auto& [name, value] : std::vector<std::pair<const char*, juce::String>> {
+             { "id", "900004" }, { "name", "session" }, { "start", "a0" }, { "end", "a" + juce::String (length * superclocksPerSample) },
+             { "flags", "IsSessionRange" }, { "locked", "0" }, { "timestamp", "0" }, { "cue", "0" } })
+        range->setAttribute (name, value);
+
+    const auto interchange = session.getChildFile ("interchange").getChildFile (sessionName);
+    auto* region = playlist->createNewChildElement ("Region");
+    for (const auto& [name, value] : std::vector<std::pair<const char*, juce::String>> {
+             { "name", "input.1" }, { "muted", "0" }, { "opaque", "1" }, { "locked", "0" }, { "video-locked", "0" },
+             { "automatic", "0" }, { "whole-file", "0" }, { "import", "0" }, { "external", "0" }, { "sync-marked", "0" },
+             { "left-of-split", "0" }, { "right-of-split", "0" }, { "hidden", "0" }, { "position-locked", "0" },
+             { "valid-transients", "0" }, { "stretch", "1" }, { "shift", "1" }, { "layering-index", "0" },
+             { "tags", "" }, { "contents", "0" }, { "id", "900003" }, { "first-edit", "nothing" } })
+        region->setAttribute (name, value);
+
+    if (isSynth (row))
+    {
+        interchange.getChildFile ("midifiles").createDirectory();
+        test::writeMidi (interchange.getChildFile ("midifiles").getChildFile ("input.mid"), synthNotes(), ticksPerBeat);
+        auto* source = sources->createNewChildElement ("Source");
+        source->setAttribute ("name", "input.mid");
+        source->setAttribute ("type", "midi");
+        source->setAttribute ("flags", "");
+        source->setAttribute ("id", "900001");
+        source->setAttribute ("origin", "");
+        const auto ticks = juce::String ((juce::int64) length / samplesPerBeat * ardourTicksPerBeat);
+        region->setAttribute ("start", "b0");
+        region->setAttribute ("length", "b" + ticks + "@a0");
+        region->setAttribute ("sync-position", "b0");
+        region->setAttribute ("ancestral-start", "b0");
+        region->setAttribute ("ancestral-length", "b0@a0");
+        region->setAttribute ("type", "midi");
+        region->setAttribute ("source-0", "900001");
+        region->setAttribute ("master-source-0", "900001");
+        ASSERT_TRUE (xml->writeTo (file));
+        return;
+    }
+
+    const auto input = effectInput();
+    juce::WavAudioFormat wav;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto name = juce::String ("input%") + (channel == 0 ? "L" : "R") + ".wav";
+        const auto audioFile = interchange.getChildFile ("audiofiles").getChildFile (name);
+        audioFile.getParentDirectory().createDirectory();
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (audioFile);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (const_cast<float**> (input.getArrayOfReadPointers()) + channel, 1, length), 0, length));
+
+        auto* source = sources->createNewChildElement ("Source");
+        source->setAttribute ("name", name);
+        source->setAttribute ("type", "audio");
+        source->setAttribute ("flags", "");
+        source->setAttribute ("id", juce::String (900001 + channel));
+        source->setAttribute ("channel", "0");
+        source->setAttribute ("origin", "");
+        source->setAttribute ("gain", "1");
+        region->setAttribute ("source-" + juce::String (channel), juce::String (900001 + channel));
+        region->setAttribute ("master-source-" + juce::String (channel), juce::String (900001 + channel));
+    }
+    region->setAttribute ("start", "a0");
+    region->setAttribute ("length", "a" + juce::String (length * superclocksPerSample) + "@a0");
+    region->setAttribute ("sync-position", "a0");
+    region->setAttribute ("ancestral-start", "a0");
+    region->setAttribute ("ancestral-length", "a0@a0");
+    region->setAttribute ("envelope-active", "0");
+    region->setAttribute ("default-fade-in", "0");
+    region->setAttribute ("default-fade-out", "0");
+    // A bounce without fades: the region plays its samples as they are.
+    region->setAttribute ("fade-in-active", "0");
+    region->setAttribute ("fade-out-active", "0");
+    region->setAttribute ("scale-amplitude", "1");
+    region->setAttribute ("type", "audio");
+    region->setAttribute ("channels", "2");
+    region->createNewChildElement ("Envelope")->setAttribute ("default", "yes");
+    ASSERT_TRUE (xml->writeTo (file));
+}
+
+class ArdourSession : public ::testing::TestWithParam<ArdourCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (host.isReady()) << host.error();
+    }
+
+    void TearDown() override
+    {
+        if (host.exporterCrashesRetried() > 0)
+            RecordProperty ("exporter_crashes_retried", host.exporterCrashesRetried());
+    }
+
+    void expectSucceeded (const ArdourRun& run, const char* what)
+    {
+        EXPECT_EQ (run.exitCode, 0) << what << ":\n" << run.output;
+    }
+
+    // The Lua lines that set the case's parameters (after its preset), or its automation lane.
+    juce::String settingLines (juce::AudioProcessor& processor) const
+    {
+        const auto& row = GetParam();
+        juce::String lines;
+        if (row.preset != nullptr)
+            lines << "choose_preset (" << quoted (row.preset) << ")\n";
+        for (const auto& setting : row.settings)
+            lines << "set_parameter (" << parameterArguments (row, processor, setting.id, setting.plain) << ")\n";
+        return lines;
+    }
+
+    // A lane holds its first point's value before that point: two points make a short ramp that
+    // ends at changeAt (Ardour merges points much closer than that).
+    juce::String laneLine (juce::AudioProcessor& processor) const
+    {
+        const auto& row = GetParam();
+        auto& parameter = parameterOf (processor, row.lane->id);
+        const auto before = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        const auto point = [&] (int sample, float plain)
+        { return "{ " + juce::String (sample) + ", " + number (plain) + ", " + number (parameter.convertTo0to1 (plain)) + " }"; };
+        juce::String line;
+        line << "automate (" << quoted (row.format) << ", " << quoted (juce::String ("urn:tovrakolt:") + row.program) << ", "
+             << quoted (row.lane->id) << ", " << quoted (parameter.getName (100)) << ", { " << point (changeAt - rampLength, before)
+             << ", " << point (changeAt, row.lane->after) << " })\n";
+        return line;
+    }
+
+    // Makes the session, puts the input in, and bounces it.
+    juce::AudioBuffer<float> makeAndBounce()
+    {
+        const auto& row = GetParam();
+        const auto processor = ownProcessor (row);
+        const auto plugin = juce::String (juce::String (row.format) == "LV2" ? "urn:tovrakolt:" : "") + row.program;
+        expectSucceeded (host.runLua ("make_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
+                                      + "add_plugin_track (" + quoted (isSynth (row) ? "instrument" : "effect") + ", "
+                                      + quoted (plugin) + ", " + quoted (row.format) + ")\n"
+                                      + settingLines (*processor) + "run_engine (0.5)\nsave_session ()\n"),
+                         "making the session");
+        addInputRegion (sessionFolder, "tested", row);
+        expectSucceeded (host.runLua ("reopen_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
+                                      + "expect_range (" + juce::String (length) + ")\n"
+                                      + (row.lane ? laneLine (*processor) : juce::String())
+                                      + "save_session ()\n"),
+                         "putting the input in");
+        return bounce ("bounce.wav");
+    }
+
+    juce::AudioBuffer<float> bounce (const char* name)
+    {
+        const auto output = scratch / name;
+        expectSucceeded (host.bounce (sessionFolder, "tested", output), "bouncing");
+        return test::readWav (output).audio;
+    }
+
+    // The render tool on the same input with the given state and settings.
+    juce::AudioBuffer<float> render (const juce::MemoryBlock& state, const juce::StringArray& sets = {})
+    {
+        const auto& row = GetParam();
+        const auto stateFile = scratch / "state.bin";
+        stateFile.replaceWithData (state.getData(), state.getSize());
+        juce::StringArray arguments { "--state", stateFile.getFullPathName() };
+        for (const auto& set : sets)
+            arguments.addArray ({ "--set", set });
+        juce::String tool;
+        if (isSynth (row))
+        {
+            const auto notes = synthNotes();
+            test::writeMidi (scratch / "input.mid", notes, ticksPerBeat);
+            const auto lastEvent = notes.getEndTime() / ticksPerBeat * samplesPerBeat;
+            arguments.addArray ({ "--tail", number ((length - lastEvent) / sampleRate), (scratch / "input.mid").getFullPathName() });
+            tool = TOVRAKOLT_RENDER_PATH;
+        }
+        else
+        {
+            test::writeWav (scratch / "input.wav", effectInput(), sampleRate);
+            arguments.addArray ({ "--tail", "0", (scratch / "input.wav").getFullPathName() });
+            tool = TOVRAKOLTFX_RENDER_PATH;
+        }
+        arguments.add ((scratch / "expected.wav").getFullPathName());
+        const auto run = test::runRenderTool (tool, arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return test::readWav (scratch / "expected.wav").audio;
+    }
+
+    juce::MemoryBlock savedStateBlock() const
+    {
+        return stateBlockIn (sessionFolder, "tested", GetParam());
+    }
+
+    SessionFolder scratch;
+    juce::File sessionFolder = scratch / "tested"; // Ardour names its folders inside after the session
+    ArdourHost host { (scratch / "home"), juce::File (TOVRAKOLT_LV2_FOLDER), juce::File (TOVRAKOLT_VST3_FOLDER) };
+};
+
+void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int from = 0, int to = length)
+{
+    ASSERT_EQ (actual.getNumChannels(), 2);
+    ASSERT_EQ (actual.getNumSamples(), length) << "the bounce has the session's length";
+    ASSERT_EQ (expected.getNumSamples(), length);
+    EXPECT_GT (expected.getMagnitude (from, to - from), 0.01f) << "the comparison needs sound";
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = from; i < to; ++i)
+            if (actual.getSample (channel, i) != expected.getSample (channel, i))
+            {
+                ADD_FAILURE() << "channel " << channel << " differs first at sample " << i << ": " << actual.getSample (channel, i)
+                              << " instead of " << expected.getSample (channel, i);
+                return;
+            }
+}
+
+double rmsOfDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+{
+    double sum = 0.0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = from; i < to; ++i)
+            sum += juce::square ((double) a.getSample (channel, i) - b.getSample (channel, i));
+    return std::sqrt (sum / (2.0 * (to - from)));
+}
+
+TEST_P (ArdourSession, bouncesAsTheRenderToolRendersWhatTheSessionHolds)
+{
+    const auto& row = GetParam();
+    const auto bounced = makeAndBounce();
+    const auto saved = savedStateBlock();
+    ASSERT_GT (saved.getSize(), 8u) << "no state block in the saved session";
+
+    // What the session holds is what was set in Ardour.
+    const auto processor = ownProcessor (row);
+    const auto savedValues = valuesIn (saved);
+    ASSERT_EQ (savedValues.size(), (size_t) processor->getParameters().size());
+    std::map<juce::String, float> expectedValues;
+    if (row.preset != nullptr)
+    {
+        const auto presets = juce::File (TOVRAKOLT_SYNTH_BANK).findChildFiles (juce::File::findFiles, true, juce::String (row.preset) + ".tkpreset");
+        ASSERT_EQ (presets.size(), 1) << "no factory sound " << row.preset;
+        juce::MemoryBlock presetBlock;
+        presets[0].loadFileAsData (presetBlock);
+        expectedValues = valuesIn (presetBlock);
+    }
+    for (const auto& setting : row.settings)
+        expectedValues[setting.id] = setting.plain;
+    for (const auto& [id, value] : expectedValues)
+    {
+        const auto& range = parameterOf (*processor, id).getNormalisableRange();
+        EXPECT_NEAR (savedValues.at (id), value, 1.0e-5f * (range.end - range.start)) << id;
+    }
+    if (row.preset == nullptr && row.settings.size() <= 1 && ! row.lane)
+    {
+        // At the defaults (the synthesizer's chorus aside), Ardour stores exactly the block a fresh
+        // program stores, every default exactly as the parameter table gives it.
+        for (const auto& setting : row.settings)
+            parameterOf (*processor, setting.id).setValueNotifyingHost (parameterOf (*processor, setting.id).convertTo0to1 (setting.plain));
+        juce::MemoryBlock fresh;
+        processor->getStateInformation (fresh);
+        EXPECT_EQ (saved, fresh);
+    }
+
+    if (row.lane)
+    {
+        // Before the lane's step the sound is the default's; a little after it, the sound is much
+        // closer to the stepped value's than to the default's.
+        auto& parameter = parameterOf (*processor, row.lane->id);
+        const auto before = render (saved);
+        const auto after = render (saved, { juce::String (row.lane->id) + "=" + number (row.lane->after) });
+        const int cycle = 1024;
+        expectSameSamples (bounced, before, 0, changeAt - rampLength - cycle);
+        const int from = changeAt + sampleRate / 4, to = changeAt + sampleRate;
+        const auto apart = rmsOfDifference (before, after, from, to);
+        ASSERT_GT (apart, 1.0e-3) << "the step must be audible for the comparison";
+        EXPECT_LT (rmsOfDifference (bounced, after, from, to), 0.1 * apart)
+            << "the bounce does not follow the lane on " << parameter.getName (100);
+        return;
+    }
+
+    if (row.preset != nullptr)
+    {
+        // The factory sound chosen in Ardour sounds as the render tool plays the sound's own file.
+        const auto presets = juce::File (TOVRAKOLT_SYNTH_BANK).findChildFiles (juce::File::findFiles, true, juce::String (row.preset) + ".tkpreset");
+        juce::MemoryBlock presetBlock;
+        presets[0].loadFileAsData (presetBlock);
+        juce::StringArray sets;
+        for (const auto& setting : row.settings)
+            sets.add (juce::String (setting.id) + "=" + number (setting.plain));
+        expectSameSamples (bounced, render (presetBlock, sets));
+    }
+    else
+    {
+        expectSameSamples (bounced, render (saved));
+    }
+
+    if (row.reopened)
+    {
+        // Opened in a new Ardour process and saved again: the same state block, the same bounce.
+        expectSucceeded (host.runLua ("reopen_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
+                                      "run_engine (0.5)\nsave_session ()\n"),
+                         "reopening the session");
+        EXPECT_EQ (savedStateBlock(), saved);
+        expectSameSamples (bounce ("bounce-again.wav"), bounced);
+    }
+}
+
+// The synthesizer's chorus sweeps from where the plug-in happens to be when the bounce starts, so
+// cases that compare sound play it with the chorus off.
+const Setting synthChorusOff { "h_wet", 0.0f };
+
+std::vector<ArdourCase> casesOfBothFormats (std::vector<ArdourCase> rows)
+{
+    std::vector<ArdourCase> cases;
+    for (const auto* format : { "LV2", "VST3" })
+        for (auto row : rows)
+        {
+            row.format = format;
+            cases.push_back (row);
+        }
+    return cases;
+}
+
+std::vector<ArdourCase> allCases()
+{
+    // name, program, format (both), settings, factory sound chosen first, reopened, automation lane
+    auto cases = casesOfBothFormats ({
+        { "defaults", "TovraKolt", "", { synthChorusOff }, nullptr, false, {} },
+        { "settings", "TovraKolt", "",
+          { { "o1_wave_a", 2.0f }, { "o2_wave_a", 3.0f }, { "f_type", 0.0f }, { "fm", 0.5f }, { "f_cut", 1200.0f },
+            { "a_rel", 0.3f }, { "glide", 0.05f }, synthChorusOff },
+          nullptr, false, {} },
+        { "defaults", "TovraKoltFX", "", {}, nullptr, false, {} },
+        { "settings", "TovraKoltFX", "",
+          { { "drive", 0.5f }, { "f_cut", 700.0f }, { "f_res", 0.6f }, { "f_type", 2.0f }, { "env_on", 1.0f }, { "env_amt", 0.8f } },
+          nullptr, false, {} },
+        { "reopened", "TovraKoltFX", "", { { "f_cut", 900.0f }, { "f_type", 3.0f } }, nullptr, true, {} },
+        { "automated cutoff", "TovraKoltFX", "", {}, nullptr, false, Lane { "f_cut", 300.0f } },
+    });
+    return cases;
+}
+
+std::string caseName (const ::testing::TestParamInfo<ArdourCase>& info)
+{
+    auto name = juce::String (info.param.program) + "_" + info.param.format + "_" + info.param.name;
+    return name.replaceCharacters (" +", "__").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (InArdour, ArdourSession, ::testing::ValuesIn (allCases()), caseName);
+} // namespace
+} // namespace tovrakolt

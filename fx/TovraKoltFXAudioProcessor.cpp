@@ -95,7 +95,7 @@ void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes);
+    readStateBlock (parameters, data, sizeInBytes, idsDefaultedWhenAbsent (effectParameterTable));
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -89,7 +89,7 @@ void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! readStateBlock (parameters, data, sizeInBytes))
+    if (! readStateBlock (parameters, data, sizeInBytes, idsDefaultedWhenAbsent (synthParameterTable)))
         return;
 
     // A host that restores a session then compares the program it shows with getCurrentProgram and
@@ -119,7 +119,7 @@ void TovraKoltAudioProcessor::setCurrentProgram (int index)
 
     // Loaded even when it is the current program already: choosing it again discards any changes.
     const auto& sound = factorySounds[index];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
+    readStateBlock (parameters, sound.stateBlock, (int) sound.size, idsDefaultedWhenAbsent (synthParameterTable));
     currentProgram = index;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P (Units, ValueTexts, ::testing::Values (
     Shown { ValueUnit::signedPercent, 0.0f, "0%" },
     Shown { ValueUnit::cents, 20.0f, "+20.0 ct" },
     Shown { ValueUnit::cents, -7.5f, "-7.5 ct" },
+    Shown { ValueUnit::semitones, 2.0f, "2 st" },
+    Shown { ValueUnit::semitones, 0.35f, "0.35 st" },
+    Shown { ValueUnit::semitones, 0.0f, "0 st" },
+    Shown { ValueUnit::octaves, 1.5f, "1.50 oct" },
+    Shown { ValueUnit::octaves, 4.0f, "4 oct" },
     Shown { ValueUnit::fade, 0.5f, "Hold" },
     Shown { ValueUnit::fade, 0.0f, "-30%/s" },
     Shown { ValueUnit::fade, 0.8f, "+18%/s" }));

@@ -22,6 +22,9 @@ enum class ParameterKind
     toggle, // on or off, read as on above 0.5: a switch
 };
 
+// Which part of its cell a control takes: two combo boxes can share one.
+enum class CellPart { whole, upperHalf, lowerHalf };
+
 // Where the editor shows a parameter: the control's short caption (a switch's button text), its full
 // name for tooltips and screen readers, and its cell in the editor's grid.
 struct EditorSlot
@@ -29,6 +32,7 @@ struct EditorSlot
     const char* caption;
     const char* fullName;
     int column, row;
+    CellPart part = CellPart::whole;
 };
 
 // Everything about a parameter but where its value goes.

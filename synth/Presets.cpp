@@ -50,7 +50,9 @@ bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
 
 juce::StringArray randomizeExcludedIds()
 {
-    return { ids::filterResonance, ids::ampVolume, ids::chorusWet, ids::chorusTime, ids::chorusRate, ids::glide };
+    return { ids::filterResonance, ids::ampVolume, ids::chorusWet, ids::chorusTime, ids::chorusRate, ids::glide,
+             ids::bendRange, ids::voiceMode, ids::lfoShape, ids::lfoRate, ids::lfoPitch, ids::lfoCutoff, ids::lfoMorph,
+             ids::wheelVibrato, ids::pressureCutoff, ids::filterVelocity };
 }
 
 void randomizeParameters (juce::AudioProcessorValueTreeState& parameters, juce::Random& random,

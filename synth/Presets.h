@@ -29,7 +29,8 @@ void savePreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
 // existing file was chosen, so that the caller refreshes its controls.
 bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetAlert& alert);
 
-// The parameters Randomize leaves alone: resonance, volume, the chorus and glide.
+// The parameters Randomize leaves alone: resonance, volume, the chorus, glide, and the way the sound
+// is played (the wheels, pressure, voice mode and LFO).
 juce::StringArray randomizeExcludedIds();
 
 // Gives every ranged parameter not in excludedIds a new normalised value drawn with nextFloat(), in

@@ -29,6 +29,10 @@ std::uint32_t bitsOf (float x) noexcept
     return bits;
 }
 
+// One lane-row per sample of a chunk.
+template <typename T>
+using ChunkRows = T[chunkLength][lanes::width];
+
 // Everything that stays fixed for one render call, worked out once instead of per sample.
 struct BlockConstants
 {
@@ -42,12 +46,16 @@ struct BlockConstants
     float osc1Share, osc2Share;
     float drivePreGain, driveMakeUp;
     EnvelopeSteps filterSteps, ampSteps;
-    float filterDepth, filterCutoff;
+    float filterCutoff;
     int filterType;
     float ladderFeedbackScale, ladderCutoffLimit;
     float svfK, svfCutoffLimit;
     float velocityAmount, velocityBase, volume;
     Floats gainLeft, gainRight; // even lanes lean right, odd ones left
+    std::uint32_t lfoIncrement; // per sample, of a 2^32 cycle
+    LfoShape lfoShape;
+    float lfoCutoff, lfoMorph;
+    bool morphMoves;
 };
 
 BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
@@ -78,15 +86,15 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
     // it reaches the output buffer, which voices add to starting from +0.
     const bool osc1Used = k.osc1Share != 0.0f;
     const bool osc2Used = k.osc2Share != 0.0f || k.fm != 0.0f;
-    k.heard[osc1A] = osc1Used && k.keep1 != 0.0f;
-    k.heard[osc1B] = osc1Used && k.morph1 != 0.0f;
-    k.heard[osc2A] = osc2Used && k.keep2 != 0.0f;
-    k.heard[osc2B] = osc2Used && k.morph2 != 0.0f;
+    k.morphMoves = s.lfo_morph != 0.0f;
+    k.heard[osc1A] = osc1Used && (k.keep1 != 0.0f || k.morphMoves);
+    k.heard[osc1B] = osc1Used && (k.morph1 != 0.0f || k.morphMoves);
+    k.heard[osc2A] = osc2Used && (k.keep2 != 0.0f || k.morphMoves);
+    k.heard[osc2B] = osc2Used && (k.morph2 != 0.0f || k.morphMoves);
     k.drivePreGain = drivePreGain (s.drive);
     k.driveMakeUp = driveMakeUp (s.drive);
     k.filterSteps = EnvelopeSteps::of (s.f_att, s.f_dec, s.f_sus, s.f_rel, s.f_fade, rate);
     k.ampSteps = EnvelopeSteps::of (s.a_att, s.a_dec, s.a_sus, s.a_rel, s.a_fade, rate);
-    k.filterDepth = s.f_depth;
     k.filterCutoff = s.f_cut;
     k.filterType = s.f_type;
     k.ladderFeedbackScale = bendResonance (s.r_type, s.f_res, ladderResonanceCeiling (s.r_type)) * 4.2f;
@@ -114,10 +122,132 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
         k.gainLeft[lane] = gainLeft[lane % 2];
         k.gainRight[lane] = gainRight[lane % 2];
     }
+
+    k.lfoIncrement = static_cast<std::uint32_t> ((s.lfo_rate / rate) * 4294967296.0f);
+    k.lfoShape = s.lfo_shape;
+    k.lfoCutoff = s.lfo_cutoff;
+    k.lfoMorph = s.lfo_morph;
     return k;
 }
 
-Ints maskOf (VoiceBank::LaneMask bits) noexcept
+// What the wheels, pressure and velocity do to each lane during one render call.
+struct LaneModulation
+{
+    alignas (32) float bend[VoiceLanes::count];        // semitones
+    alignas (32) float vibrato[VoiceLanes::count];     // semitones either way at the LFO's peaks
+    alignas (32) float cutoffShift[VoiceLanes::count]; // octaves the pressure raises the cutoff
+    alignas (32) float filterDepth[VoiceLanes::count]; // the filter envelope's depth, scaled by velocity
+    VoiceBank::LaneMask pitchMoves = 0, cutoffMoves = 0, lfoHeard = 0, centred = 0;
+};
+
+void findModulation (LaneModulation& m, const SynthSettings& s, const VoiceLanes& v, const ChannelControllers* controllers,
+                     VoiceBank::LaneMask playing) noexcept
+{
+    for (int lane = 0; lane < VoiceLanes::count; ++lane)
+    {
+        if (((playing >> lane) & 1u) == 0)
+            continue;
+        const ChannelControllers& c = controllers[v.channel[lane]];
+        m.bend[lane] = (s.bend_range * static_cast<float> (c.pitchWheel - 8192)) / 8192.0f;
+        m.vibrato[lane] = s.lfo_pitch + (static_cast<float> (c.modWheel) / 127.0f) * s.wheel_vib;
+        // Channel pressure and the note's own aftertouch: whichever presses harder.
+        const float pressure = std::max (static_cast<float> (c.pressure), v.notePressure[lane]);
+        m.cutoffShift[lane] = (pressure / 127.0f) * s.press_cut;
+        m.filterDepth[lane] = s.f_depth * (s.f_vel * v.noteVelocity[lane] + (1.0f - s.f_vel));
+
+        const VoiceBank::LaneMask bit = VoiceBank::LaneMask { 1 } << lane;
+        if (m.bend[lane] != 0.0f || m.vibrato[lane] != 0.0f)
+            m.pitchMoves |= bit;
+        if (m.cutoffShift[lane] != 0.0f || s.lfo_cutoff != 0.0f)
+            m.cutoffMoves |= bit;
+        if (m.vibrato[lane] != 0.0f || s.lfo_cutoff != 0.0f || s.lfo_morph != 0.0f)
+            m.lfoHeard |= bit;
+    }
+}
+
+// The LFO's random wave: a linear congruential generator, its top 24 bits as a value in -1..1.
+template <typename Counter>
+Counter nextLfoRandom (Counter state) noexcept
+{
+    return state * 1664525u + 1013904223u;
+}
+
+float lfoRandomValue (std::uint32_t state) noexcept
+{
+    return static_cast<float> (static_cast<std::int32_t> (state >> 8)) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+Floats lfoRandomValue (lanes::Uints state) noexcept
+{
+    return __builtin_convertvector ((Ints) (state >> 8), Floats) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+// The LFO's wave at a phase (2^32 to the cycle); `held` is the random wave's value.
+Floats lfoWave (LfoShape shape, lanes::Uints phase, Floats held) noexcept
+{
+    const Floats p = __builtin_convertvector ((Ints) (phase >> 8), Floats) * (1.0f / 16777216.0f);
+    switch (shape)
+    {
+        case LfoShape::sine: return lanes::sineOfCycle (p);
+        case LfoShape::triangle:
+        {
+            const Floats rising = p * 4.0f;
+            return select (p < 0.25f, rising, select (p < 0.75f, 2.0f - rising, rising - 4.0f));
+        }
+        case LfoShape::saw:
+        {
+            const Floats twice = p + p;
+            return select (p < 0.5f, twice, twice - 2.0f);
+        }
+        case LfoShape::square: return select (p < 0.5f, splat (1.0f), splat (-1.0f));
+        case LfoShape::random: return held;
+    }
+    return Floats {};
+}
+
+// Every lane's LFO, sample by sample through a chunk, into `values`. A lane's random wave takes a new
+// value each time its phase wraps.
+void runLfo (VoiceLanes& v, int base, const BlockConstants& k, Ints limitMask, int numSamples,
+             ChunkRows<float>& values) noexcept
+{
+    lanes::Uints phase = lanes::load (&v.lfoPhase[base]);
+    lanes::Uints random = lanes::load (&v.lfoRandom[base]);
+    Floats held = lanes::load (&v.lfoHeld[base]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Ints playing = splat (i) < limitMask;
+        const lanes::Uints next = phase + k.lfoIncrement;
+        const Ints wrapped = playing & (Ints) (next < phase);
+        phase = select (playing, next, phase);
+        random = select (wrapped, nextLfoRandom (random), random);
+        held = select (wrapped, lfoRandomValue (random), held);
+        lanes::store (values[i], lfoWave (k.lfoShape, phase, held));
+    }
+    lanes::store (&v.lfoPhase[base], phase);
+    lanes::store (&v.lfoRandom[base], random);
+    lanes::store (&v.lfoHeld[base], held);
+}
+
+// The LFO of lanes nothing listens to, moved on to where runLfo would leave it. A chunk is far
+// shorter than the fastest cycle, so a phase wraps at most once in it.
+void skipLfo (VoiceLanes& v, int base, const BlockConstants& k, const int* limit, VoiceBank::LaneMask active) noexcept
+{
+    for (int lane = 0; lane < lanes::width; ++lane)
+    {
+        if (((active >> lane) & 1u) == 0)
+            continue;
+        const std::uint32_t before = v.lfoPhase[base + lane];
+        const std::uint32_t after = before + k.lfoIncrement * static_cast<std::uint32_t> (limit[lane]);
+        if (after < before)
+        {
+            v.lfoRandom[base + lane] = nextLfoRandom (v.lfoRandom[base + lane]);
+            v.lfoHeld[base + lane] = lfoRandomValue (v.lfoRandom[base + lane]);
+        }
+        v.lfoPhase[base + lane] = after;
+    }
+}
+
+Ints maskOfGroup (VoiceBank::LaneMask bits) noexcept
 {
     Ints mask {};
     for (int lane = 0; lane < lanes::width; ++lane)
@@ -125,16 +255,18 @@ Ints maskOf (VoiceBank::LaneMask bits) noexcept
     return mask;
 }
 
-// One lane-row per sample of a chunk.
-template <typename T>
-using ChunkRows = T[chunkLength][lanes::width];
-
 struct SubOscillatorRows
 {
     ChunkRows<float> dt;     // unmodulated increment
     ChunkRows<float> phase;  // stored phase after the step
     ChunkRows<float> output; // the wave, or the sine's argument until the sine pass replaces it
 };
+
+// MIDI's channels 1..16 as indices; anything else counts as the first.
+int channelIndex (int midiChannel) noexcept
+{
+    return midiChannel >= 1 && midiChannel <= VoiceBank::numChannels ? midiChannel - 1 : 0;
+}
 
 bool incrementInRange (float dt) noexcept { return dt > 0.0f && dt < 0.5f; }
 
@@ -228,10 +360,10 @@ void callWhereChanged (ChunkRows<float>& values, std::uint32_t* lastInput, float
 
 // One chunk of eight lanes, every pass. `base` is the group's first lane.
 inline __attribute__ ((always_inline))
-void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
-                  VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
+                  int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
-    const Ints activeMask = maskOf (active);
+    const Ints activeMask = maskOfGroup (active);
     const auto keepInactive = [&activeMask] (auto before, auto after) { return select (activeMask, after, before); };
 
     // Amplitude envelope first: it decides on which sample each lane ends.
@@ -264,6 +396,49 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
     }
     const Ints limitMask = lanes::load (limit);
 
+    // The LFO, and what it and the controllers do to pitch, cutoff and morph. Each part is worked out
+    // only where something moves it: otherwise the voice computes exactly what it did without them.
+    const auto inGroup = [base, active] (VoiceBank::LaneMask lanesMask) { return ((lanesMask >> base) & active) != 0; };
+    const bool lfoHeard = inGroup (m.lfoHeard);
+    const bool pitchMoves = inGroup (m.pitchMoves);
+    const bool cutoffMoves = inGroup (m.cutoffMoves);
+    alignas (32) ChunkRows<float> lfo;
+    if (lfoHeard)
+        runLfo (v, base, k, limitMask, numSamples, lfo);
+    else
+        skipLfo (v, base, k, limit, active);
+
+    alignas (32) ChunkRows<float> pitchFactor;
+    if (pitchMoves)
+    {
+        const Floats bend = lanes::load (&m.bend[base]);
+        const Floats vibrato = lanes::load (&m.vibrato[base]);
+        const Floats steady = lanes::exp2Of (bend / 12.0f);
+        for (int i = 0; i < numSamples; ++i)
+            lanes::store (pitchFactor[i], lfoHeard ? lanes::exp2Of ((bend + vibrato * lanes::load (lfo[i])) / 12.0f) : steady);
+    }
+    alignas (32) ChunkRows<float> cutoffFactor;
+    if (cutoffMoves)
+    {
+        const Floats shift = lanes::load (&m.cutoffShift[base]);
+        const Floats steady = lanes::exp2Of (shift);
+        for (int i = 0; i < numSamples; ++i)
+            lanes::store (cutoffFactor[i], lfoHeard ? lanes::exp2Of (shift + k.lfoCutoff * lanes::load (lfo[i])) : steady);
+    }
+    // Both oscillators' morph; the sub-oscillators' weights are the morph and 1 - morph.
+    alignas (32) ChunkRows<float> morph1, keep1, morph2, keep2;
+    if (k.morphMoves)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Floats swing = k.lfoMorph * lanes::load (lfo[i]);
+            const Floats m1 = lanes::clamp (k.morph1 + swing, 0.0f, 1.0f);
+            const Floats m2 = lanes::clamp (k.morph2 + swing, 0.0f, 1.0f);
+            lanes::store (morph1[i], m1);
+            lanes::store (keep1[i], 1.0f - m1);
+            lanes::store (morph2[i], m2);
+            lanes::store (keep2[i], 1.0f - m2);
+        }
+
     // Glide and all four phases; OSC2's waves (it is never modulated).
     alignas (32) SubOscillatorRows sub[4];
     {
@@ -280,9 +455,11 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
         {
             const Ints playing = splat (i) < limitMask;
             frequency = select (playing, (target - frequency) * k.glideFactor + frequency, frequency);
+            // The wheel and the vibrato bend the glided pitch.
+            const Floats played = pitchMoves ? frequency * lanes::load (pitchFactor[i]) : frequency;
             for (int o = 0; o < 4; ++o)
             {
-                const Floats dt = advancePhase (phase[o], frequency, k.ratio[o], k.rate);
+                const Floats dt = advancePhase (phase[o], played, k.ratio[o], k.rate);
                 lanes::store (sub[o].dt[i], dt);
                 lanes::store (sub[o].phase[i], lanes::load (phase[o]));
             }
@@ -309,7 +486,9 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
             lanes::store (integrator[o], lanes::load (&v.integrator[osc1A + o][base]));
         for (int i = 0; i < numSamples; ++i)
         {
-            const Floats mix2 = lanes::load (sub[osc2B].output[i]) * k.morph2 + k.keep2 * lanes::load (sub[osc2A].output[i]);
+            const Floats mix2 = k.morphMoves
+                                  ? lanes::load (sub[osc2B].output[i]) * lanes::load (morph2[i]) + lanes::load (keep2[i]) * lanes::load (sub[osc2A].output[i])
+                                  : lanes::load (sub[osc2B].output[i]) * k.morph2 + k.keep2 * lanes::load (sub[osc2A].output[i]);
             lanes::store (osc2[i], mix2);
             const Floats phaseModulation = mix2 * k.fm;
             for (int o = osc1A; o <= osc1B; ++o)
@@ -331,15 +510,18 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
         const Floats levelBefore = lanes::load (&v.filterLevel[base]);
         Ints stage = stageBefore;
         Floats level = levelBefore;
+        const Floats depth = lanes::load (&m.filterDepth[base]);
         for (int i = 0; i < numSamples; ++i)
         {
-            const Floats osc1 = lanes::load (sub[osc1B].output[i]) * k.morph1 + k.keep1 * lanes::load (sub[osc1A].output[i]);
+            const Floats osc1 = k.morphMoves
+                                  ? lanes::load (sub[osc1B].output[i]) * lanes::load (morph1[i]) + lanes::load (keep1[i]) * lanes::load (sub[osc1A].output[i])
+                                  : lanes::load (sub[osc1B].output[i]) * k.morph1 + k.keep1 * lanes::load (sub[osc1A].output[i]);
             const Floats mixed = k.osc1Share * osc1 + k.osc2Share * lanes::load (osc2[i]);
             lanes::store (driven[i], fastTanh (mixed * k.drivePreGain) / k.driveMakeUp);
 
             stepEnvelope (stage, level, k.filterSteps);
             // The envelope moves the cutoff by up to four octaves either way.
-            lanes::store (cutoff[i], (k.filterDepth * level) * 4.0f);
+            lanes::store (cutoff[i], (depth * level) * 4.0f);
         }
         lanes::store (&v.filterStage[base], keepInactive (stageBefore, stage));
         lanes::store (&v.filterLevel[base], keepInactive (levelBefore, level));
@@ -354,6 +536,8 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
     for (int i = 0; i < numSamples; ++i)
     {
         Floats hz = lanes::load (cutoff[i]) * k.filterCutoff;
+        if (cutoffMoves)
+            hz = hz * lanes::load (cutoffFactor[i]);
         hz = select (hz < 20.0f, splat (20.0f), lanes::min (splat (20000.0f), hz));
         if (ladder)
         {
@@ -378,6 +562,10 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
     alignas (32) ChunkRows<float> outRight;
     {
         const Floats velocityGain = k.velocityAmount * lanes::load (&v.noteVelocity[base]) + k.velocityBase;
+        // A monophonic line's voice sits in the centre whatever the spread.
+        const Ints centred = maskOfGroup ((m.centred >> base) & active);
+        const Floats gainLeft = select (centred, splat (1.0f), k.gainLeft);
+        const Floats gainRight = select (centred, splat (1.0f), k.gainRight);
         Floats s[4];
         for (int n = 0; n < 4; ++n)
             s[n] = lanes::load (&v.ladderStage[n][base]);
@@ -411,8 +599,8 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
             }
 
             const Floats out = ((velocityGain * (filtered * lanes::load (amplitude[i]))) * k.volume) * 0.5f;
-            lanes::store (outLeft[i], out * k.gainLeft);
-            lanes::store (outRight[i], out * k.gainRight);
+            lanes::store (outLeft[i], out * gainLeft);
+            lanes::store (outRight[i], out * gainRight);
         }
 
         for (int n = 0; n < 4; ++n)
@@ -436,17 +624,17 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, float* left,
 // one register. Everything it calls is inlined into each version (flatten), so no vector crosses a
 // call between code built for different instruction sets.
 __attribute__ ((flatten))
-void renderChunkBaseline (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
-                          VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+void renderChunkBaseline (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
+                          int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
-    renderChunk (v, base, k, left, right, numSamples, active, ended);
+    renderChunk (v, base, k, m, left, right, numSamples, active, ended);
 }
 
 __attribute__ ((target ("avx2"), flatten))
-void renderChunkAvx2 (VoiceLanes& v, int base, const BlockConstants& k, float* left, float* right, int numSamples,
-                      VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+void renderChunkAvx2 (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
+                      int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
-    renderChunk (v, base, k, left, right, numSamples, active, ended);
+    renderChunk (v, base, k, m, left, right, numSamples, active, ended);
 }
 } // namespace
 
@@ -467,16 +655,35 @@ void VoiceBank::prepare (float newSampleRate) noexcept
     sampleRate = newSampleRate;
 }
 
-void VoiceBank::startNote (int lane, int midiNoteNumber, float velocity) noexcept
+float VoiceBank::noteFrequency (int midiNoteNumber) const noexcept
 {
-    state.noteVelocity[lane] = velocity;
+    return static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+}
 
-    const auto frequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+void VoiceBank::moveToNote (int lane, int midiNoteNumber, int midiChannel) noexcept
+{
+    const float frequency = noteFrequency (midiNoteNumber);
 
     // With glide on, the note slides from wherever this voice last was (440 Hz before its first note).
     if (! (settings.glide > 0.001f && state.currentFrequency[lane] > 10.0f))
         state.currentFrequency[lane] = frequency;
     state.targetFrequency[lane] = frequency;
+    state.channel[lane] = channelIndex (midiChannel);
+    state.notePressure[lane] = 0.0f;
+}
+
+void VoiceBank::restartLfo (int lane, int midiNoteNumber) noexcept
+{
+    // The random wave starts from the note: a note wobbles the same way wherever it is played.
+    state.lfoPhase[lane] = 0;
+    state.lfoRandom[lane] = nextLfoRandom (static_cast<std::uint32_t> (midiNoteNumber + 1) * 2654435761u);
+    state.lfoHeld[lane] = lfoRandomValue (state.lfoRandom[lane]);
+}
+
+void VoiceBank::startNote (int lane, int midiNoteNumber, float velocity, int midiChannel, bool centred) noexcept
+{
+    state.noteVelocity[lane] = velocity;
+    moveToNote (lane, midiNoteNumber, midiChannel);
 
     for (int o = 0; o < 4; ++o)
     {
@@ -494,8 +701,31 @@ void VoiceBank::startNote (int lane, int midiNoteNumber, float velocity) noexcep
     state.filterLevel[lane] = fromTop ? 1.0f : 0.0f;
     state.ampStage[lane] = static_cast<std::int32_t> (EnvelopeStage::Attack);
     state.ampLevel[lane] = 0.0f;
+    restartLfo (lane, midiNoteNumber);
+
+    centredLanes = centred ? (centredLanes | laneBit (lane)) : (centredLanes & ~laneBit (lane));
+    soundingLanes |= laneBit (lane);
+}
+
+void VoiceBank::retriggerNote (int lane, int midiNoteNumber, float velocity, int midiChannel) noexcept
+{
+    state.noteVelocity[lane] = velocity;
+    moveToNote (lane, midiNoteNumber, midiChannel);
+
+    // Attacks again from the level it is at; a negative depth closes the filter from the top again.
+    const bool fromTop = settings.f_depth < -0.001f;
+    state.filterStage[lane] = static_cast<std::int32_t> (fromTop ? EnvelopeStage::Decay : EnvelopeStage::Attack);
+    if (fromTop)
+        state.filterLevel[lane] = 1.0f;
+    state.ampStage[lane] = static_cast<std::int32_t> (EnvelopeStage::Attack);
+    restartLfo (lane, midiNoteNumber);
 
     soundingLanes |= laneBit (lane);
+}
+
+void VoiceBank::changeNote (int lane, int midiNoteNumber, int midiChannel) noexcept
+{
+    moveToNote (lane, midiNoteNumber, midiChannel);
 }
 
 void VoiceBank::stopNote (int lane, bool allowTailOff) noexcept
@@ -513,6 +743,31 @@ void VoiceBank::stopNote (int lane, bool allowTailOff) noexcept
     soundingLanes &= ~laneBit (lane);
 }
 
+void VoiceBank::setPitchWheel (int midiChannel, int position) noexcept
+{
+    controllers[channelIndex (midiChannel)].pitchWheel = std::clamp (position, 0, 16383);
+}
+
+void VoiceBank::setModWheel (int midiChannel, int value) noexcept
+{
+    controllers[channelIndex (midiChannel)].modWheel = std::clamp (value, 0, 127);
+}
+
+void VoiceBank::setChannelPressure (int midiChannel, int value) noexcept
+{
+    controllers[channelIndex (midiChannel)].pressure = std::clamp (value, 0, 127);
+}
+
+void VoiceBank::resetControllers (int midiChannel) noexcept
+{
+    controllers[channelIndex (midiChannel)] = ChannelControllers {};
+}
+
+void VoiceBank::setNotePressure (int lane, int value) noexcept
+{
+    state.notePressure[lane] = static_cast<float> (std::clamp (value, 0, 127));
+}
+
 VoiceBank::LaneMask VoiceBank::render (float* left, float* right, int numSamples, LaneMask requested) noexcept
 {
     const LaneMask playing = requested & soundingLanes;
@@ -520,6 +775,9 @@ VoiceBank::LaneMask VoiceBank::render (float* left, float* right, int numSamples
         return 0;
 
     const BlockConstants constants = blockConstantsFor (settings, sampleRate);
+    LaneModulation modulation;
+    modulation.centred = centredLanes;
+    findModulation (modulation, settings, state, controllers, playing);
     LaneMask ended = 0;
     // Group by group: every sample still receives lanes 0-7 before lanes 8-15.
     for (int group = 0; group < numGroups; ++group)
@@ -529,7 +787,8 @@ VoiceBank::LaneMask VoiceBank::render (float* left, float* right, int numSamples
         for (int start = 0; start < numSamples && groupLanes != 0; start += chunkLength)
         {
             LaneMask groupEnded = 0;
-            (wideVectors ? renderChunkAvx2 : renderChunkBaseline) (state, base, constants, left != nullptr ? left + start : nullptr,
+            (wideVectors ? renderChunkAvx2 : renderChunkBaseline) (state, base, constants, modulation,
+                                                                  left != nullptr ? left + start : nullptr,
                                                                   right != nullptr ? right + start : nullptr,
                                                                   std::min (chunkLength, numSamples - start), groupLanes, groupEnded);
             groupLanes &= ~groupEnded;

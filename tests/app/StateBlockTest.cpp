@@ -1,4 +1,6 @@
+#include "fx/EffectParameters.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
+#include "synth/SynthParameters.h"
 #include "synth/TovraKoltAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ struct Program
     std::string stateType;
     ProcessorFactory create;
     ProcessorFactory createOther; // the other program, whose blocks must be refused
+    juce::StringArray addedLater; // parameters that blocks saved before them do not name
 };
 
 void PrintTo (const Program& program, std::ostream* stream) { *stream << program.stateType; }
@@ -404,6 +407,31 @@ TEST_P (StateBlockTest, missingParameterKeepsItsValueAndGetsParamChildAtTheEnd)
     EXPECT_FLOAT_EQ (static_cast<float> (appended->getDoubleAttribute ("value")), expected[missingId]);
 }
 
+TEST_P (StateBlockTest, parametersAddedLaterTakeTheirDefaultsFromABlockSavedBeforeThem)
+{
+    const auto& addedLater = GetParam().addedLater;
+    if (addedLater.isEmpty())
+        GTEST_SKIP() << "the program has no parameters added after its first release";
+
+    // The block as the program wrote it before those parameters existed...
+    auto xml = xmlOf (savedBlock);
+    for (const auto& id : addedLater)
+        xml->removeChildElement (childWithId (*xml, id), true);
+
+    // ...loaded after another sound, whose values are neither the saved ones nor the defaults.
+    for (auto* parameter : parametersOf (*processor))
+        parameter->setValueNotifyingHost (0.37f);
+    load (*processor, blockOf (*xml));
+
+    auto expected = savedValues;
+    for (const auto& id : addedLater)
+    {
+        EXPECT_NE (savedValues[id], defaults[id]) << id;
+        expected[id] = defaults[id];
+    }
+    expectValues (expected);
+}
+
 TEST_P (StateBlockTest, paramChildWithoutValueResetsItsParameterToDefault)
 {
     load (*processor, savedBlock);
@@ -583,8 +611,10 @@ TEST_P (StateBlockTest, lastOfSeveralChildrenNamingAParameterWins)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, StateBlockTest,
-                          ::testing::Values (Program { "TovraKolt", createSynth, createEffect },
-                                             Program { "TovraKoltFX", createEffect, createSynth }),
+                          ::testing::Values (Program { "TovraKolt", createSynth, createEffect,
+                                                       idsDefaultedWhenAbsent (synthParameterTable) },
+                                             Program { "TovraKoltFX", createEffect, createSynth,
+                                                       idsDefaultedWhenAbsent (effectParameterTable) }),
                           [] (const auto& instance) { return instance.param.stateType; });
 } // namespace
 } // namespace tovrakolt

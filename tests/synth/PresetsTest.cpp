@@ -265,7 +265,9 @@ TEST_F (RandomizeTest, excluded_parameters_draw_nothing_and_the_others_take_the_
 {
     const auto excluded = randomizeExcludedIds();
     EXPECT_EQ (std::set<juce::String> (excluded.begin(), excluded.end()),
-               (std::set<juce::String> { "f_res", "a_vol", "h_wet", "h_time", "h_rate", "glide" }));
+               (std::set<juce::String> { "f_res", "a_vol", "h_wet", "h_time", "h_rate", "glide", "bend_range", "voice_mode",
+                                         "lfo_shape", "lfo_rate", "lfo_pitch", "lfo_cutoff", "lfo_morph", "wheel_vib",
+                                         "press_cut", "f_vel" }));
 
     setDistinctSound (processor);
     const auto before = parameterValues (processor);

@@ -2,9 +2,11 @@
 
 // A second, independently written single-precision model of the synthesizer's engine: voices,
 // output stage and the voice allocation of JUCE's Synthesiser as far as the model tests use it
-// (free voices taken in order, no stealing, no pedals). It includes nothing from the engine it
+// (free voices taken in order, no stealing, no pedals), the monophonic modes, the pitch wheel, mod
+// wheel and pressure of each channel, and the per-voice LFO. It includes nothing from the engine it
 // checks, so that a shared misreading cannot hide in both. Everything follows the engine's
-// documented order of operations with single-precision constants; only the note frequency is
+// documented order of operations with single-precision constants, including the series by which
+// the LFO's sine and the modulation's powers of two are computed; only the note frequency is
 // computed in double.
 
 #include <algorithm>
@@ -17,6 +19,35 @@ namespace tovrakolt::reference
 {
 enum class Wave : std::int32_t { sine = 0, tri = 1, saw = 2, square = 3, noise = 4 };
 enum class Stage : std::int32_t { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
+enum class Lfo : std::int32_t { sine = 0, triangle = 1, saw = 2, square = 3, random = 4 };
+
+// 2^x: the series of 2^f to its seventh power for x = n + f, |f| <= 1/2, then scaled by 2^n.
+inline float powerOfTwo (float x) noexcept
+{
+    const float n = std::floor (x + 0.5f);
+    const float f = x - n;
+    float p = 1.5252734e-5f;
+    for (const float c : { 1.5403530e-4f, 1.3333558e-3f, 9.6181291e-3f, 5.5504109e-2f, 2.4022651e-1f, 6.9314718e-1f, 1.0f })
+        p = p * f + c;
+    return std::ldexp (p, static_cast<int> (n));
+}
+
+// sin (2 pi p), 0 <= p < 1: p moved to within a quarter cycle of 0 or 1/2, then the sine's series
+// to the ninth power.
+inline float cycleSine (float p) noexcept
+{
+    float q = p;
+    if (p > 0.75f)
+        q = p - 1.0f;
+    else if (p > 0.25f)
+        q = 0.5f - p;
+    const float y = q * 6.2831855f;
+    const float y2 = y * y;
+    float s = 2.7557319e-6f;
+    for (const float c : { -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
+        s = s * y2 + c;
+    return y * s;
+}
 
 inline float saturate (float x) noexcept
 {
@@ -349,18 +380,31 @@ struct Settings
     float h_wet = 0.3f, h_time = 35.0f, h_rate = 0.2f;
     float glide = 0.0f;
     int r_type = 1;
+    float bend_range = 2.0f;
+    int voice_mode = 0; // Poly, Mono, Legato
+    int lfo_shape = 0;
+    float lfo_rate = 5.0f, lfo_pitch = 0.0f, lfo_cutoff = 0.0f, lfo_morph = 0.0f;
+    float wheel_vib = 0.5f, press_cut = 0.0f, f_vel = 0.0f;
 };
 
-// A MIDI event within a block. Events that are not notes (pitch wheel, controllers) change no
-// sound but still split the render, as every event does in JUCE's Synthesiser.
+// The controllers of one MIDI channel.
+struct Controllers
+{
+    int wheel = 8192;
+    int modWheel = 0;
+    int pressure = 0;
+};
+
+// A MIDI event within a block. Every event splits the render, as in JUCE's Synthesiser.
 struct NoteEvent
 {
-    enum class Kind { noteOn, noteOff, other };
+    enum class Kind { noteOn, noteOff, pitchWheel, controller, channelPressure, aftertouch };
 
     int samplePosition = 0;
     Kind kind = Kind::noteOn;
-    int noteNumber = 69;
-    int velocity = 100; // 1..127 for a note-on
+    int noteNumber = 69; // a note's; the wheel's position; the controller's number; the channel pressure
+    int velocity = 100;  // 1..127 for a note-on; the controller's value; the note's aftertouch
+    int channel = 1;
 };
 
 struct Voice
@@ -376,11 +420,26 @@ struct Voice
     float velocity = 1.0f;
     bool sounding = false;
     int playingNote = -1; // the note the voice allocator sees; -1 when free
+    int channel = 1;
+    int aftertouch = 0;
+    bool centred = false; // a monophonic line's voice ignores Spread
+    std::uint32_t lfoPhase = 0, lfoRandom = 0;
+    float lfoHeld = 0.0f;
     double sampleRate = 44100.0;
 
-    void start (int noteNumber, float noteVelocity) noexcept;
+    void start (int noteNumber, float noteVelocity, int noteChannel, bool inTheCentre) noexcept;
+    // A monophonic line's next note: new pitch, attack again from the current levels, LFO from the start.
+    void retrigger (int noteNumber, float noteVelocity, int noteChannel) noexcept;
+    // A legato note: new pitch only.
+    void glideTo (int noteNumber, int noteChannel) noexcept;
     void stop (bool allowTailOff) noexcept;
-    void render (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void render (float* const* channels, int numChannels, int startSample, int numSamples,
+                 const Controllers& controllers) noexcept;
+
+private:
+    void setPitch (int noteNumber, int noteChannel) noexcept;
+    void restartLfo (int noteNumber) noexcept;
+    float nextLfo (std::uint32_t increment) noexcept;
 };
 
 // The processor: 16 voices, free-voice allocation in voice order, sub-block splitting at MIDI
@@ -397,10 +456,22 @@ public:
     const Voice& voice (int index) const { return voices[static_cast<std::size_t> (index)]; }
 
 private:
+    struct HeldKey
+    {
+        int channel, note;
+        float velocity;
+    };
+
     void handle (const NoteEvent& event);
+    void noteOn (const NoteEvent& event);
+    void noteOff (const NoteEvent& event);
     void renderVoices (float* const* channels, int numChannels, int startSample, int numSamples);
 
     std::array<Voice, 16> voices;
+    std::array<Controllers, 16> controllers;
+    std::vector<HeldKey> held; // the monophonic line's keys, oldest first
+    int monoVoice = -1;
+    Settings settings;
     Chorus chorus;
     double sampleRate = 0.0;
 };

@@ -83,7 +83,9 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
     // A sine whose weight in the mix is exactly zero need not be computed: its (finite) value times
     // zero is a zero, and a zero of either sign added to anything leaves that value as it is. The
     // sign of a zero can differ from the full computation, but only zeros can differ, so nothing of
-    // it reaches the output buffer, which voices add to starting from +0.
+    // it reaches the output buffer, which voices add to starting from +0. While the LFO moves the
+    // morph, every sine is heard at times; they then come from the series rather than the library,
+    // which would otherwise be called for sines that are silent most of the time.
     const bool osc1Used = k.osc1Share != 0.0f;
     const bool osc2Used = k.osc2Share != 0.0f || k.fm != 0.0f;
     k.morphMoves = s.lfo_morph != 0.0f;
@@ -133,8 +135,8 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
 // What the wheels, pressure and velocity do to each lane during one render call.
 struct LaneModulation
 {
-    alignas (32) float bend[VoiceLanes::count];        // semitones
-    alignas (32) float vibrato[VoiceLanes::count];     // semitones either way at the LFO's peaks
+    alignas (32) float bend[VoiceLanes::count];        // octaves
+    alignas (32) float vibrato[VoiceLanes::count];     // octaves either way at the LFO's peaks
     alignas (32) float cutoffShift[VoiceLanes::count]; // octaves the pressure raises the cutoff
     alignas (32) float filterDepth[VoiceLanes::count]; // the filter envelope's depth, scaled by velocity
     VoiceBank::LaneMask pitchMoves = 0, cutoffMoves = 0, lfoHeard = 0, centred = 0;
@@ -148,8 +150,8 @@ void findModulation (LaneModulation& m, const SynthSettings& s, const VoiceLanes
         if (((playing >> lane) & 1u) == 0)
             continue;
         const ChannelControllers& c = controllers[v.channel[lane]];
-        m.bend[lane] = (s.bend_range * static_cast<float> (c.pitchWheel - 8192)) / 8192.0f;
-        m.vibrato[lane] = s.lfo_pitch + (static_cast<float> (c.modWheel) / 127.0f) * s.wheel_vib;
+        m.bend[lane] = ((s.bend_range * static_cast<float> (c.pitchWheel - 8192)) / 8192.0f) / 12.0f;
+        m.vibrato[lane] = (s.lfo_pitch + (static_cast<float> (c.modWheel) / 127.0f) * s.wheel_vib) / 12.0f;
         // Channel pressure and the note's own aftertouch: whichever presses harder.
         const float pressure = std::max (static_cast<float> (c.pressure), v.notePressure[lane]);
         m.cutoffShift[lane] = (pressure / 127.0f) * s.press_cut;
@@ -177,12 +179,14 @@ float lfoRandomValue (std::uint32_t state) noexcept
     return static_cast<float> (static_cast<std::int32_t> (state >> 8)) * (1.0f / 8388608.0f) - 1.0f;
 }
 
+inline __attribute__ ((always_inline))
 Floats lfoRandomValue (lanes::Uints state) noexcept
 {
     return __builtin_convertvector ((Ints) (state >> 8), Floats) * (1.0f / 8388608.0f) - 1.0f;
 }
 
 // The LFO's wave at a phase (2^32 to the cycle); `held` is the random wave's value.
+inline __attribute__ ((always_inline))
 Floats lfoWave (LfoShape shape, lanes::Uints phase, Floats held) noexcept
 {
     const Floats p = __builtin_convertvector ((Ints) (phase >> 8), Floats) * (1.0f / 16777216.0f);
@@ -205,31 +209,9 @@ Floats lfoWave (LfoShape shape, lanes::Uints phase, Floats held) noexcept
     return Floats {};
 }
 
-// Every lane's LFO, sample by sample through a chunk, into `values`. A lane's random wave takes a new
-// value each time its phase wraps.
-void runLfo (VoiceLanes& v, int base, const BlockConstants& k, Ints limitMask, int numSamples,
-             ChunkRows<float>& values) noexcept
-{
-    lanes::Uints phase = lanes::load (&v.lfoPhase[base]);
-    lanes::Uints random = lanes::load (&v.lfoRandom[base]);
-    Floats held = lanes::load (&v.lfoHeld[base]);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const Ints playing = splat (i) < limitMask;
-        const lanes::Uints next = phase + k.lfoIncrement;
-        const Ints wrapped = playing & (Ints) (next < phase);
-        phase = select (playing, next, phase);
-        random = select (wrapped, nextLfoRandom (random), random);
-        held = select (wrapped, lfoRandomValue (random), held);
-        lanes::store (values[i], lfoWave (k.lfoShape, phase, held));
-    }
-    lanes::store (&v.lfoPhase[base], phase);
-    lanes::store (&v.lfoRandom[base], random);
-    lanes::store (&v.lfoHeld[base], held);
-}
-
 // The LFO of lanes nothing listens to, moved on to where runLfo would leave it. A chunk is far
-// shorter than the fastest cycle, so a phase wraps at most once in it.
+// shorter than the fastest cycle, so a phase wraps at most once in it; a wrap draws the random
+// wave's next value.
 void skipLfo (VoiceLanes& v, int base, const BlockConstants& k, const int* limit, VoiceBank::LaneMask active) noexcept
 {
     for (int lane = 0; lane < lanes::width; ++lane)
@@ -247,6 +229,43 @@ void skipLfo (VoiceLanes& v, int base, const BlockConstants& k, const int* limit
     }
 }
 
+// Every lane's LFO, sample by sample through a chunk, into `values`. Only the random wave needs its
+// new value on the very sample its phase wraps; the other waves draw it at the chunk's end.
+inline __attribute__ ((always_inline))
+void runLfo (VoiceLanes& v, int base, const BlockConstants& k, const int* limit, VoiceBank::LaneMask active,
+             int numSamples, ChunkRows<float>& values) noexcept
+{
+    const Ints limitMask = lanes::load (limit);
+    lanes::Uints phase = lanes::load (&v.lfoPhase[base]);
+    if (k.lfoShape != LfoShape::random)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phase = select (splat (i) < limitMask, phase + k.lfoIncrement, phase);
+            lanes::store (values[i], lfoWave (k.lfoShape, phase, Floats {}));
+        }
+        skipLfo (v, base, k, limit, active);
+        return;
+    }
+
+    lanes::Uints random = lanes::load (&v.lfoRandom[base]);
+    Floats held = lanes::load (&v.lfoHeld[base]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Ints playing = splat (i) < limitMask;
+        const lanes::Uints next = phase + k.lfoIncrement;
+        const Ints wrapped = playing & (Ints) (next < phase);
+        phase = select (playing, next, phase);
+        random = select (wrapped, nextLfoRandom (random), random);
+        held = select (wrapped, lfoRandomValue (random), held);
+        lanes::store (values[i], held);
+    }
+    lanes::store (&v.lfoPhase[base], phase);
+    lanes::store (&v.lfoRandom[base], random);
+    lanes::store (&v.lfoHeld[base], held);
+}
+
+inline __attribute__ ((always_inline))
 Ints maskOfGroup (VoiceBank::LaneMask bits) noexcept
 {
     Ints mask {};
@@ -272,6 +291,7 @@ bool incrementInRange (float dt) noexcept { return dt > 0.0f && dt < 0.5f; }
 
 // Advances the phase of one sub-oscillator of eight lanes by one sample; lanes above Nyquist (or at
 // no pitch) stay where they are. Returns the increment.
+inline __attribute__ ((always_inline))
 Floats advancePhase (float* phase, Floats frequency, float ratio, float rate) noexcept
 {
     const Floats dt = (frequency * ratio) / rate;
@@ -283,8 +303,10 @@ Floats advancePhase (float* phase, Floats frequency, float ratio, float rate) no
 }
 
 // The wave of one sub-oscillator at its (modulated) position: Saw, Square and Tri finished, Sine as
-// the argument of its sine, Noise left for the noise pass. Silent lanes give 0.
-Floats waveAt (WaveShape shape, Floats phase, Floats phaseModulation, Floats dt, float* integrator) noexcept
+// the argument of its sine (or finished by the series), Noise left for the noise pass. Silent lanes
+// give 0.
+inline __attribute__ ((always_inline))
+Floats waveAt (WaveShape shape, Floats phase, Floats phaseModulation, Floats dt, float* integrator, bool seriesSine) noexcept
 {
     const Ints valid = (dt > 0.0f) & (dt < 0.5f);
     Floats t = phase + phaseModulation;
@@ -293,7 +315,11 @@ Floats waveAt (WaveShape shape, Floats phase, Floats phaseModulation, Floats dt,
     Floats out {};
     switch (shape)
     {
-        case WaveShape::Sine: return t * 6.2831855f;
+        case WaveShape::Sine:
+            if (! seriesSine)
+                return t * 6.2831855f;
+            out = lanes::sineOfCycle (t);
+            break;
         case WaveShape::Saw: out = ((t + t) - 1.0f) - polyBlep (t, dt); break;
         case WaveShape::Square: out = bandLimitedSquare (t, dt); break;
         case WaveShape::Tri:
@@ -309,14 +335,29 @@ Floats waveAt (WaveShape shape, Floats phase, Floats phaseModulation, Floats dt,
     return select (valid, out, Floats {});
 }
 
+// An oscillator's morph as the LFO moves it.
+inline __attribute__ ((always_inline))
+Floats movingMorph (float centre, float depth, Floats lfo) noexcept
+{
+    return lanes::clamp (centre + depth * lfo, 0.0f, 1.0f);
+}
+
+// A pair's output: B weighted by the morph, A by 1 - morph.
+inline __attribute__ ((always_inline))
+Floats morphed (const float* a, const float* b, Floats morph) noexcept
+{
+    return lanes::load (b) * morph + (1.0f - morph) * lanes::load (a);
+}
+
 // The library part of a sub-oscillator, lane by lane: the sine of the stored argument, or the noise
 // generator, which steps only on samples the lane plays with its increment in range.
 void finishWaves (WaveShape shape, bool heard, SubOscillatorRows& rows, std::uint64_t* noise, const int* limit,
-                  VoiceBank::LaneMask active) noexcept
+                  VoiceBank::LaneMask active, bool seriesSine) noexcept
 {
-    if (shape == WaveShape::Sine && ! heard)
+    if (shape == WaveShape::Sine && (seriesSine || ! heard))
     {
-        std::memset (rows.output, 0, sizeof (rows.output));
+        if (! heard)
+            std::memset (rows.output, 0, sizeof (rows.output));
         return;
     }
     if (shape != WaveShape::Sine && shape != WaveShape::Noise)
@@ -358,7 +399,9 @@ void callWhereChanged (ChunkRows<float>& values, std::uint32_t* lastInput, float
     }
 }
 
-// One chunk of eight lanes, every pass. `base` is the group's first lane.
+// One chunk of eight lanes, every pass. `base` is the group's first lane. A group that nothing
+// modulates takes the version without the modulation's tests in its loops.
+template <bool modulated>
 inline __attribute__ ((always_inline))
 void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
                   int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
@@ -399,45 +442,26 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
     // The LFO, and what it and the controllers do to pitch, cutoff and morph. Each part is worked out
     // only where something moves it: otherwise the voice computes exactly what it did without them.
     const auto inGroup = [base, active] (VoiceBank::LaneMask lanesMask) { return ((lanesMask >> base) & active) != 0; };
-    const bool lfoHeard = inGroup (m.lfoHeard);
-    const bool pitchMoves = inGroup (m.pitchMoves);
-    const bool cutoffMoves = inGroup (m.cutoffMoves);
+    const bool lfoHeard = modulated && inGroup (m.lfoHeard);
+    const bool pitchMoves = modulated && inGroup (m.pitchMoves);
+    const bool cutoffMoves = modulated && inGroup (m.cutoffMoves);
+    const bool morphMoves = modulated && k.morphMoves;
     alignas (32) ChunkRows<float> lfo;
     if (lfoHeard)
-        runLfo (v, base, k, limitMask, numSamples, lfo);
+        runLfo (v, base, k, limit, active, numSamples, lfo);
     else
         skipLfo (v, base, k, limit, active);
 
+    // The wheel and the vibrato bend the glided pitch by this factor.
+    const Floats bend = lanes::load (&m.bend[base]);
+    const Floats vibrato = lanes::load (&m.vibrato[base]);
     alignas (32) ChunkRows<float> pitchFactor;
     if (pitchMoves)
     {
-        const Floats bend = lanes::load (&m.bend[base]);
-        const Floats vibrato = lanes::load (&m.vibrato[base]);
-        const Floats steady = lanes::exp2Of (bend / 12.0f);
+        const Floats steadyBend = lanes::exp2Of (bend);
         for (int i = 0; i < numSamples; ++i)
-            lanes::store (pitchFactor[i], lfoHeard ? lanes::exp2Of ((bend + vibrato * lanes::load (lfo[i])) / 12.0f) : steady);
+            lanes::store (pitchFactor[i], lfoHeard ? lanes::exp2Of (bend + vibrato * lanes::load (lfo[i])) : steadyBend);
     }
-    alignas (32) ChunkRows<float> cutoffFactor;
-    if (cutoffMoves)
-    {
-        const Floats shift = lanes::load (&m.cutoffShift[base]);
-        const Floats steady = lanes::exp2Of (shift);
-        for (int i = 0; i < numSamples; ++i)
-            lanes::store (cutoffFactor[i], lfoHeard ? lanes::exp2Of (shift + k.lfoCutoff * lanes::load (lfo[i])) : steady);
-    }
-    // Both oscillators' morph; the sub-oscillators' weights are the morph and 1 - morph.
-    alignas (32) ChunkRows<float> morph1, keep1, morph2, keep2;
-    if (k.morphMoves)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const Floats swing = k.lfoMorph * lanes::load (lfo[i]);
-            const Floats m1 = lanes::clamp (k.morph1 + swing, 0.0f, 1.0f);
-            const Floats m2 = lanes::clamp (k.morph2 + swing, 0.0f, 1.0f);
-            lanes::store (morph1[i], m1);
-            lanes::store (keep1[i], 1.0f - m1);
-            lanes::store (morph2[i], m2);
-            lanes::store (keep2[i], 1.0f - m2);
-        }
 
     // Glide and all four phases; OSC2's waves (it is never modulated).
     alignas (32) SubOscillatorRows sub[4];
@@ -465,7 +489,7 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
             }
             for (int o = osc2A; o <= osc2B; ++o)
                 lanes::store (sub[o].output[i], waveAt (k.shape[o], lanes::load (sub[o].phase[i]), Floats {},
-                                                        lanes::load (sub[o].dt[i]), integrator[o - osc2A]));
+                                                        lanes::load (sub[o].dt[i]), integrator[o - osc2A], morphMoves));
         }
 
         lanes::store (&v.currentFrequency[base], frequency);
@@ -476,7 +500,7 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
                           keepInactive (lanes::load (&v.integrator[osc2A + o][base]), lanes::load (integrator[o])));
     }
     for (int o = osc2A; o <= osc2B; ++o)
-        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active);
+        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active, morphMoves);
 
     // OSC2's mix phase-modulates OSC1.
     alignas (32) ChunkRows<float> osc2;
@@ -486,21 +510,20 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
             lanes::store (integrator[o], lanes::load (&v.integrator[osc1A + o][base]));
         for (int i = 0; i < numSamples; ++i)
         {
-            const Floats mix2 = k.morphMoves
-                                  ? lanes::load (sub[osc2B].output[i]) * lanes::load (morph2[i]) + lanes::load (keep2[i]) * lanes::load (sub[osc2A].output[i])
-                                  : lanes::load (sub[osc2B].output[i]) * k.morph2 + k.keep2 * lanes::load (sub[osc2A].output[i]);
+            const Floats mix2 = morphMoves ? morphed (sub[osc2A].output[i], sub[osc2B].output[i], movingMorph (k.morph2, k.lfoMorph, lanes::load (lfo[i])))
+                                             : lanes::load (sub[osc2B].output[i]) * k.morph2 + k.keep2 * lanes::load (sub[osc2A].output[i]);
             lanes::store (osc2[i], mix2);
             const Floats phaseModulation = mix2 * k.fm;
             for (int o = osc1A; o <= osc1B; ++o)
                 lanes::store (sub[o].output[i], waveAt (k.shape[o], lanes::load (sub[o].phase[i]), phaseModulation,
-                                                        lanes::load (sub[o].dt[i]), integrator[o - osc1A]));
+                                                        lanes::load (sub[o].dt[i]), integrator[o - osc1A], morphMoves));
         }
         for (int o = 0; o < 2; ++o)
             lanes::store (&v.integrator[osc1A + o][base],
                           keepInactive (lanes::load (&v.integrator[osc1A + o][base]), lanes::load (integrator[o])));
     }
     for (int o = osc1A; o <= osc1B; ++o)
-        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active);
+        finishWaves (k.shape[o], k.heard[o], sub[o], &v.noiseState[o][base], limit, active, morphMoves);
 
     // Mix, drive, and the filter envelope's cutoff exponent.
     alignas (32) ChunkRows<float> driven;
@@ -513,9 +536,8 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
         const Floats depth = lanes::load (&m.filterDepth[base]);
         for (int i = 0; i < numSamples; ++i)
         {
-            const Floats osc1 = k.morphMoves
-                                  ? lanes::load (sub[osc1B].output[i]) * lanes::load (morph1[i]) + lanes::load (keep1[i]) * lanes::load (sub[osc1A].output[i])
-                                  : lanes::load (sub[osc1B].output[i]) * k.morph1 + k.keep1 * lanes::load (sub[osc1A].output[i]);
+            const Floats osc1 = morphMoves ? morphed (sub[osc1A].output[i], sub[osc1B].output[i], movingMorph (k.morph1, k.lfoMorph, lanes::load (lfo[i])))
+                                             : lanes::load (sub[osc1B].output[i]) * k.morph1 + k.keep1 * lanes::load (sub[osc1A].output[i]);
             const Floats mixed = k.osc1Share * osc1 + k.osc2Share * lanes::load (osc2[i]);
             lanes::store (driven[i], fastTanh (mixed * k.drivePreGain) / k.driveMakeUp);
 
@@ -530,6 +552,9 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
                       [] (float exponent) { return std::pow (2.0f, exponent); });
 
     // The filter's coefficient input from the cutoff: the ladder's exponential, the SVF's tangent.
+    // Pressure and the LFO raise or lower the cutoff by a factor.
+    const Floats cutoffShift = lanes::load (&m.cutoffShift[base]);
+    const Floats steadyCutoffFactor = cutoffMoves && ! lfoHeard ? lanes::exp2Of (cutoffShift) : Floats {};
     const bool ladder = k.filterType != static_cast<int> (FilterType::BP) && k.filterType != static_cast<int> (FilterType::HP);
     alignas (32) ChunkRows<float> coefficient;
     alignas (32) ChunkRows<float> resonanceComp;
@@ -537,7 +562,7 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
     {
         Floats hz = lanes::load (cutoff[i]) * k.filterCutoff;
         if (cutoffMoves)
-            hz = hz * lanes::load (cutoffFactor[i]);
+            hz = hz * (lfoHeard ? lanes::exp2Of (cutoffShift + k.lfoCutoff * lanes::load (lfo[i])) : steadyCutoffFactor);
         hz = select (hz < 20.0f, splat (20.0f), lanes::min (splat (20000.0f), hz));
         if (ladder)
         {
@@ -550,12 +575,24 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
             lanes::store (coefficient[i], svfTanArgument (svfCutoff (hz, k.svfCutoffLimit), k.rate));
         }
     }
+    // A lane whose cutoff the LFO or the pressure moves would need the library every sample; its
+    // coefficient comes from the series instead. The other lanes call the library where the cutoff changed.
+    const VoiceBank::LaneMask seriesLanes = cutoffMoves ? ((m.cutoffMoves >> base) & active) : 0;
     if (ladder)
-        callWhereChanged (coefficient, &v.expInput[base], &v.expResult[base], limit, active,
+        callWhereChanged (coefficient, &v.expInput[base], &v.expResult[base], limit, active & ~seriesLanes,
                           [] (float x) { return std::exp (x); });
     else
-        callWhereChanged (coefficient, &v.tanInput[base], &v.tanResult[base], limit, active,
+        callWhereChanged (coefficient, &v.tanInput[base], &v.tanResult[base], limit, active & ~seriesLanes,
                           [] (float x) { return std::tan (x); });
+    if (seriesLanes != 0)
+    {
+        const Ints series = maskOfGroup (seriesLanes);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Floats x = lanes::load (coefficient[i]);
+            lanes::store (coefficient[i], select (series, ladder ? lanes::expOf (x) : lanes::tanOf (x), x));
+        }
+    }
 
     // The filters, the amplitude and the pan.
     alignas (32) ChunkRows<float> outLeft;
@@ -621,21 +658,39 @@ void renderChunk (VoiceLanes& v, int base, const BlockConstants& k, const LaneMo
     }
 }
 // The chunk compiled twice, for the x86-64 baseline (SSE2) and for AVX2, which holds a whole group in
-// one register. Everything it calls is inlined into each version (flatten), so no vector crosses a
-// call between code built for different instruction sets.
+// one register, each with and without modulation. Everything it calls is inlined into each version
+// (flatten, and always_inline for the helpers that take or return vectors, which flatten alone has
+// been seen to leave out), so no vector crosses a call between code built for different instruction sets.
 __attribute__ ((flatten))
 void renderChunkBaseline (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
                           int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
-    renderChunk (v, base, k, m, left, right, numSamples, active, ended);
+    renderChunk<false> (v, base, k, m, left, right, numSamples, active, ended);
+}
+
+__attribute__ ((flatten))
+void renderModulatedChunkBaseline (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left,
+                                   float* right, int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+{
+    renderChunk<true> (v, base, k, m, left, right, numSamples, active, ended);
 }
 
 __attribute__ ((target ("avx2"), flatten))
 void renderChunkAvx2 (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left, float* right,
                       int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
 {
-    renderChunk (v, base, k, m, left, right, numSamples, active, ended);
+    renderChunk<false> (v, base, k, m, left, right, numSamples, active, ended);
 }
+
+__attribute__ ((target ("avx2"), flatten))
+void renderModulatedChunkAvx2 (VoiceLanes& v, int base, const BlockConstants& k, const LaneModulation& m, float* left,
+                               float* right, int numSamples, VoiceBank::LaneMask active, VoiceBank::LaneMask& ended) noexcept
+{
+    renderChunk<true> (v, base, k, m, left, right, numSamples, active, ended);
+}
+
+using ChunkRenderer = void (*) (VoiceLanes&, int, const BlockConstants&, const LaneModulation&, float*, float*, int,
+                                VoiceBank::LaneMask, VoiceBank::LaneMask&) noexcept;
 } // namespace
 
 VoiceBank::VoiceBank() noexcept
@@ -784,13 +839,16 @@ VoiceBank::LaneMask VoiceBank::render (float* left, float* right, int numSamples
     {
         const int base = group * lanes::width;
         LaneMask groupLanes = (playing >> base) & ((LaneMask { 1 } << lanes::width) - 1);
+        const LaneMask moving = modulation.lfoHeard | modulation.pitchMoves | modulation.cutoffMoves;
+        const bool modulated = constants.morphMoves || ((moving >> base) & groupLanes) != 0;
+        const ChunkRenderer renderChunk = wideVectors ? (modulated ? renderModulatedChunkAvx2 : renderChunkAvx2)
+                                                      : (modulated ? renderModulatedChunkBaseline : renderChunkBaseline);
         for (int start = 0; start < numSamples && groupLanes != 0; start += chunkLength)
         {
             LaneMask groupEnded = 0;
-            (wideVectors ? renderChunkAvx2 : renderChunkBaseline) (state, base, constants, modulation,
-                                                                  left != nullptr ? left + start : nullptr,
-                                                                  right != nullptr ? right + start : nullptr,
-                                                                  std::min (chunkLength, numSamples - start), groupLanes, groupEnded);
+            renderChunk (state, base, constants, modulation, left != nullptr ? left + start : nullptr,
+                         right != nullptr ? right + start : nullptr, std::min (chunkLength, numSamples - start),
+                         groupLanes, groupEnded);
             groupLanes &= ~groupEnded;
             ended |= groupEnded << base;
         }

@@ -275,6 +275,18 @@ std::vector<Scenario> modelScenarios()
                      off (30000, 50), off (30000, 57), off (30000, 62) };
         list.push_back (s);
     }
+    for (const auto& [name, type] : { std::pair { "CutoffLfoOnTheBandPass", bandPass }, std::pair { "CutoffLfoOnTheHighPass", highPass } })
+    {
+        // The state-variable filter's coefficient from its series, up to 0.49 of the rate and down low.
+        Scenario s;
+        s.name = name;
+        s.sampleRate = 48000.0;
+        s.numSamples = 30000;
+        s.settings = { { "f_type", type }, { "f_cut", 5000.0f }, { "lfo_cutoff", 3.0f }, { "lfo_rate", 2.5f },
+                       { "lfo_shape", 1.0f }, { "o1_wave_a", saw }, { "f_res", 0.6f }, { "a_rel", 0.05f } };
+        s.events = { on (0, 48), on (7000, 60), off (25000, 48), off (25000, 60) };
+        list.push_back (s);
+    }
     {
         // A morph LFO over sines at morph 0 and 1: half of each cycle clamps a sine's weight to zero.
         Scenario s;

@@ -176,11 +176,13 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
     const float glideStep = p.glide > 0.001f ? 1.0f - std::exp (-(1.0f / rate) / p.glide) : 1.0f;
 
     const auto lfoIncrement = static_cast<std::uint32_t> ((p.lfo_rate / rate) * 4294967296.0f);
-    const float bend = (p.bend_range * static_cast<float> (controllers.wheel - 8192)) / 8192.0f;
-    const float vibrato = p.lfo_pitch + (static_cast<float> (controllers.modWheel) / 127.0f) * p.wheel_vib;
+    // Both in octaves.
+    const float bend = ((p.bend_range * static_cast<float> (controllers.wheel - 8192)) / 8192.0f) / 12.0f;
+    const float vibrato = (p.lfo_pitch + (static_cast<float> (controllers.modWheel) / 127.0f) * p.wheel_vib) / 12.0f;
     const float pressure = static_cast<float> (std::max (controllers.pressure, aftertouch));
     const float pressureOctaves = (pressure / 127.0f) * p.press_cut;
     const float depth = p.f_depth * (p.f_vel * velocity + (1.0f - p.f_vel));
+    const bool cutoffMoves = pressureOctaves != 0.0f || p.lfo_cutoff != 0.0f;
 
     float gainL = 1.0f, gainR = 1.0f;
     if (p.spread > 0.001f && ! centred)
@@ -195,17 +197,18 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
     {
         const float lfo = nextLfo (lfoIncrement);
         currentFrequency = (targetFrequency - currentFrequency) * glideStep + currentFrequency;
-        const float pitch = currentFrequency * powerOfTwo ((bend + vibrato * lfo) / 12.0f);
+        const float pitch = currentFrequency * powerOfTwo (bend + vibrato * lfo);
         const float morph1 = std::clamp (p.o1_morph + p.lfo_morph * lfo, 0.0f, 1.0f);
         const float morph2 = std::clamp (p.o2_morph + p.lfo_morph * lfo, 0.0f, 1.0f);
 
-        const float a2 = osc2A.next (pitch * ratio2A, rate, 0.0f);
-        const float b2 = osc2B.next (pitch * ratio2B, rate, 0.0f);
+        const bool seriesSine = p.lfo_morph != 0.0f;
+        const float a2 = osc2A.next (pitch * ratio2A, rate, 0.0f, seriesSine);
+        const float b2 = osc2B.next (pitch * ratio2B, rate, 0.0f, seriesSine);
         const float out2 = b2 * morph2 + (1.0f - morph2) * a2;
 
         const float shift = out2 * p.fm;
-        const float a1 = osc1A.next (pitch * ratio1A, rate, shift);
-        const float b1 = osc1B.next (pitch * ratio1B, rate, shift);
+        const float a1 = osc1A.next (pitch * ratio1A, rate, shift, seriesSine);
+        const float b1 = osc1B.next (pitch * ratio1B, rate, shift, seriesSine);
         const float out1 = b1 * morph1 + (1.0f - morph1) * a1;
 
         const float m = (1.0f - std::clamp (p.fm, 0.0f, 1.0f)) * p.osc_mix;
@@ -223,7 +226,7 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
 
         ladder.curve = p.r_type;
         svf.curve = p.r_type;
-        const float filtered = filterSample (ladder, svf, p.f_type, cutoff, p.f_res, driven);
+        const float filtered = filterSample (ladder, svf, p.f_type, cutoff, p.f_res, cutoffMoves, driven);
 
         ampEnvelope.next (p.a_att, p.a_dec, p.a_sus, p.a_rel, p.a_fade);
         const float out = (p.a_vel * velocity + (1.0f - p.a_vel)) * (filtered * ampEnvelope.level) * p.a_vol * 0.5f;

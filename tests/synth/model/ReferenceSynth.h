@@ -21,10 +21,11 @@ enum class Wave : std::int32_t { sine = 0, tri = 1, saw = 2, square = 3, noise =
 enum class Stage : std::int32_t { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
 enum class Lfo : std::int32_t { sine = 0, triangle = 1, saw = 2, square = 3, random = 4 };
 
-// 2^x: the series of 2^f to its seventh power for x = n + f, |f| <= 1/2, then scaled by 2^n.
+// 2^x: the series of 2^f to its seventh power for x = n + f, n the nearest whole number (ties to
+// even), then scaled by 2^n.
 inline float powerOfTwo (float x) noexcept
 {
-    const float n = std::floor (x + 0.5f);
+    const float n = std::nearbyint (x);
     const float f = x - n;
     float p = 1.5252734e-5f;
     for (const float c : { 1.5403530e-4f, 1.3333558e-3f, 9.6181291e-3f, 5.5504109e-2f, 2.4022651e-1f, 6.9314718e-1f, 1.0f })
@@ -32,8 +33,30 @@ inline float powerOfTwo (float x) noexcept
     return std::ldexp (p, static_cast<int> (n));
 }
 
+// e^x through powerOfTwo.
+inline float seriesExp (float x) noexcept
+{
+    return powerOfTwo (x * 1.44269504f);
+}
+
+// tan x, 0 <= x < pi/2: sine over cosine by their series on 0..pi/4; above, the cotangent of pi/2 - x.
+inline float seriesTan (float x) noexcept
+{
+    const bool upper = x > 0.78539819f;
+    const float y = upper ? 1.5707964f - x : x;
+    const float y2 = y * y;
+    float s = 2.7557319e-6f;
+    for (const float c : { -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
+        s = s * y2 + c;
+    s = s * y;
+    float c = -2.7557319e-7f;
+    for (const float k : { 2.4801587e-5f, -1.3888889e-3f, 4.1666668e-2f, -0.5f, 1.0f })
+        c = c * y2 + k;
+    return upper ? c / s : s / c;
+}
+
 // sin (2 pi p), 0 <= p < 1: p moved to within a quarter cycle of 0 or 1/2, then the sine's series
-// to the ninth power.
+// to the eleventh power.
 inline float cycleSine (float p) noexcept
 {
     float q = p;
@@ -43,8 +66,8 @@ inline float cycleSine (float p) noexcept
         q = 0.5f - p;
     const float y = q * 6.2831855f;
     const float y2 = y * y;
-    float s = 2.7557319e-6f;
-    for (const float c : { -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
+    float s = -2.5052108e-8f;
+    for (const float c : { 2.7557319e-6f, -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
         s = s * y2 + c;
     return y * s;
 }
@@ -82,7 +105,8 @@ struct Oscillator
         integrator = 0.0f;
     }
 
-    float next (float frequencyHz, float sampleRate, float phaseShift) noexcept
+    // While the LFO moves the morph, a sine comes from the series.
+    float next (float frequencyHz, float sampleRate, float phaseShift, bool seriesSine) noexcept
     {
         const float dt = frequencyHz / sampleRate;
         if (dt <= 0.0f || dt >= 0.5f)
@@ -98,7 +122,7 @@ struct Oscillator
         switch (shape)
         {
             case Wave::sine:
-                return std::sin (t * 6.2831855f);
+                return seriesSine ? cycleSine (t) : std::sin (t * 6.2831855f);
             case Wave::saw:
                 return ((t + t) - 1.0f) - blepResidual (t, dt);
             case Wave::square:
@@ -211,12 +235,14 @@ struct Ladder
     float comp = 1.0f;
     float feedback = 0.0f;
 
-    void setCutoff (float cutoffHz, float resonance) noexcept
+    // A cutoff that the LFO or pressure moves takes its coefficient from the series.
+    void setCutoff (float cutoffHz, float resonance, bool series) noexcept
     {
         const float c = cutoffHz < 20.0f ? 20.0f : std::min (cutoffHz, 0.45f * sampleRate);
         const float f = c / sampleRate;
         comp = 1.8409f * f - 3.9364f * f * f + 0.9968f;
-        const float p = std::exp (-6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f));
+        const float exponent = -6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f);
+        const float p = series ? seriesExp (exponent) : std::exp (exponent);
         g = std::clamp (1.0f - p, 0.0f, 1.0f);
 
         float v = bentResonance (curve, resonance);
@@ -254,12 +280,12 @@ struct StateVariable
     float ic1 = 0.0f, ic2 = 0.0f;
     float band = 0.0f, low = 0.0f;
 
-    void setCutoff (float cutoffHz, float resonance) noexcept
+    void setCutoff (float cutoffHz, float resonance, bool series) noexcept
     {
         float v = bentResonance (curve, resonance);
         v = v < 0.0f ? 0.0f : std::min (v, 0.992f);
         const float c = cutoffHz < 10.0f ? 10.0f : std::min (cutoffHz, 0.49f * sampleRate);
-        g = std::tan (c * 3.1415927f / sampleRate);
+        g = series ? seriesTan (c * 3.1415927f / sampleRate) : std::tan (c * 3.1415927f / sampleRate);
         k = 2.0f * (1.0f - 0.985f * v);
         a1 = 1.0f / ((k + g) * g + 1.0f);
         a2 = a1 * g;
@@ -276,26 +302,27 @@ struct StateVariable
     }
 };
 
-inline float filterSample (Ladder& ladder, StateVariable& svf, int type, float cutoffHz, float resonance, float x) noexcept
+inline float filterSample (Ladder& ladder, StateVariable& svf, int type, float cutoffHz, float resonance, bool series,
+                           float x) noexcept
 {
     switch (type)
     {
         case 0:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return ladder.twoPole (x);
         case 2:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return saturate (1.35f * ladder.fourPole (x)) / 1.35f;
         case 3:
-            svf.setCutoff (cutoffHz, resonance);
+            svf.setCutoff (cutoffHz, resonance, series);
             svf.run (x);
             return svf.band;
         case 4:
-            svf.setCutoff (cutoffHz, resonance);
+            svf.setCutoff (cutoffHz, resonance, series);
             svf.run (x);
             return x - svf.k * svf.band - svf.low;
         default:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return ladder.fourPole (x);
     }
 }

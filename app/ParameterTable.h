@@ -177,6 +177,17 @@ constexpr int gridRowsOf (const Table& table)
     return rows;
 }
 
+// How many cells of a row a table's controls take.
+template <typename Table>
+constexpr int columnsInRowOf (const Table& table, int row)
+{
+    int columns = 0;
+    for (const ParameterDescription& entry : table)
+        if (entry.slot.row == row)
+            columns = std::max (columns, entry.slot.column + 1);
+    return columns;
+}
+
 // The host-visible parameters of a table, in its order.
 template <typename Table>
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const Table& table)

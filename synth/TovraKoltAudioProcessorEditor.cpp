@@ -90,15 +90,23 @@ int TovraKoltAudioProcessorEditor::rowHeight() const noexcept
 
 juce::Rectangle<int> TovraKoltAudioProcessorEditor::cell (int column, int row) const noexcept
 {
-    const auto x = std::accumulate (columnWidths.begin(), columnWidths.begin() + column, 0);
     const auto h = rowHeight();
+    if (row == playingRow)
+    {
+        const auto left = column * getWidth() / playingRowCells;
+        const auto right = (column + 1) * getWidth() / playingRowCells;
+        return { left, headerHeight + row * h, right - left, h };
+    }
+    const auto x = std::accumulate (columnWidths.begin(), columnWidths.begin() + column, 0);
     return { x, headerHeight + row * h, columnWidths[(size_t) column], h };
 }
 
 void TovraKoltAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Gutters between the oscillator, filter and amplifier blocks.
-    editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 });
+    // Gutters between the oscillator, filter and amplifier blocks; the playing row runs across them.
+    const auto playingRowTop = cell (0, playingRow).getY();
+    editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 }, playingRowTop);
+    editorframe::paintRowRule (g, getWidth(), playingRowTop);
     editorframe::paintHeader (g, getWidth(), false);
     editorframe::paintDescription (g, soundDescription(), descriptionArea.toFloat());
 }
@@ -119,7 +127,13 @@ void TovraKoltAudioProcessorEditor::resized()
     controls.forEachKnob ([this] (auto placed) { placed.control.setBounds (cell (placed.parameter.slot.column, placed.parameter.slot.row)); });
     controls.forEachComboBox ([this] (auto placed)
     {
-        const auto c = cell (placed.parameter.slot.column, placed.parameter.slot.row);
+        const auto& slot = placed.parameter.slot;
+        auto c = cell (slot.column, slot.row);
+        // Two boxes sharing a cell take a half each.
+        if (slot.part == CellPart::upperHalf)
+            c = c.withHeight (c.getHeight() / 2);
+        else if (slot.part == CellPart::lowerHalf)
+            c = c.withTrimmedTop (c.getHeight() / 2);
         placed.control.setBounds (c.getX() + 4, c.getY() + (c.getHeight() - 22) / 2, c.getWidth() - 8, 22);
     });
 

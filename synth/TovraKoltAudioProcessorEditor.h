@@ -16,8 +16,9 @@ class TovraKoltAudioProcessor;
 
 // The synthesizer's editor: a dark header with the title, the current sound's name (a menu of the
 // factory bank), buttons to step through the bank, SAVE and LOAD, above a light panel holding one
-// control per parameter and the Randomize button, on a grid of ten columns and six rows. Every
-// control is attached to its parameter, so the editor holds no sound state of its own.
+// control per parameter and the Randomize button, on a grid of ten columns and six rows, and below
+// it the playing row (voice mode, LFO, wheels, pressure and velocity) in equal cells of its own.
+// Every control is attached to its parameter, so the editor holds no sound state of its own.
 class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       private juce::AudioProcessorListener,
                                       private juce::AsyncUpdater
@@ -26,7 +27,9 @@ public:
     static constexpr int headerHeight = 34;
     static constexpr int gridRowHeight = 92;
     static constexpr std::array<int, 10> columnWidths { 95, 95, 95, 95, 22, 95, 95, 22, 95, 95 };
-    static constexpr int numRows = gridRowsOf (synthParameterTable);
+    static constexpr int numRows = gridRowsOf (synthParameterTable); // the grid's rows and the playing row
+    static constexpr int playingRow = numRows - 1;
+    static constexpr int playingRowCells = columnsInRowOf (synthParameterTable, playingRow);
 
     explicit TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor&);
     ~TovraKoltAudioProcessorEditor() override;
@@ -39,6 +42,7 @@ public:
     void updateControlsFromParameters();
 
     int rowHeight() const noexcept;
+    // A cell of the grid, or of the playing row's own equal cells.
     juce::Rectangle<int> cell (int column, int row) const noexcept;
 
     // The header's description line: the current sound's category and name, marked once any

@@ -139,8 +139,12 @@ void RandomHost::fillMidi (juce::MidiBuffer& midi, int numSamples)
             midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position);
         else if (pick < 95)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0), position);
-        else if (pick < 98)
+        else if (pick < 97)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1 + random.nextInt (63), random.nextInt (128)), position);
+        else if (pick < 98)
+            midi.addEvent (random.nextBool() ? juce::MidiMessage::channelPressureChange (channel, random.nextInt (128))
+                                             : juce::MidiMessage::aftertouchChange (channel, random.nextInt (128), random.nextInt (128)),
+                           position);
         else
         {
             midi.addEvent (random.nextBool() ? juce::MidiMessage::allNotesOff (channel)

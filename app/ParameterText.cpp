@@ -42,11 +42,13 @@ juce::String millisecondsText (float ms)
     return ms >= 100.0f ? juce::String (juce::roundToInt (ms)) + " ms" : juce::String (ms, 1) + " ms";
 }
 
-// Whole numbers (a bend range in semitones, the ends of a range) without decimals.
+// Two decimals, none where they would be zeros (a bend range in whole semitones, the ends of a range).
 juce::String intervalText (float value, const char* unitName)
 {
-    const auto whole = std::round (value);
-    return (value == whole ? juce::String (juce::roundToInt (whole)) : juce::String (value, 2)) + " " + unitName;
+    const auto hundredths = std::round (value * 100.0f);
+    const auto shown = std::fmod (hundredths, 100.0f) == 0.0f ? juce::String (juce::roundToInt (hundredths / 100.0f))
+                                                               : juce::String (value, 2);
+    return shown + " " + unitName;
 }
 } // namespace
 

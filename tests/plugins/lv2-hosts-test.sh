@@ -40,7 +40,7 @@ lv2info)
         rm -f "$errors" "$errors.ttl"
         echo "$uri: $class, $parameters parameters"
     done <<END
-$synth|Instrument Plugin|37|audio_out_1,audio_out_2
+$synth|Instrument Plugin|47|audio_out_1,audio_out_2
 $effect|Filter Plugin|16|audio_in_1,audio_in_2,audio_out_1,audio_out_2
 END
     ;;

@@ -84,8 +84,8 @@ BlockConstants blockConstantsFor (const SynthSettings& s, float rate) noexcept
     // zero is a zero, and a zero of either sign added to anything leaves that value as it is. The
     // sign of a zero can differ from the full computation, but only zeros can differ, so nothing of
     // it reaches the output buffer, which voices add to starting from +0. While the LFO moves the
-    // morph, every sine is heard at times; they then come from the series rather than the library,
-    // which would otherwise be called for sines that are silent most of the time.
+    // morph, every sine is heard at times; the sines then come from the series rather than the
+    // library, so that a moving morph does not add a library call per sine and sample.
     const bool osc1Used = k.osc1Share != 0.0f;
     const bool osc2Used = k.osc2Share != 0.0f || k.fm != 0.0f;
     k.morphMoves = s.lfo_morph != 0.0f;
@@ -142,13 +142,13 @@ struct LaneModulation
     VoiceBank::LaneMask pitchMoves = 0, cutoffMoves = 0, lfoHeard = 0, centred = 0;
 };
 
+// Every lane's values are worked out, since a group computes all eight side by side; only the lanes
+// that play count for whether anything moves.
 void findModulation (LaneModulation& m, const SynthSettings& s, const VoiceLanes& v, const ChannelControllers* controllers,
                      VoiceBank::LaneMask playing) noexcept
 {
     for (int lane = 0; lane < VoiceLanes::count; ++lane)
     {
-        if (((playing >> lane) & 1u) == 0)
-            continue;
         const ChannelControllers& c = controllers[v.channel[lane]];
         m.bend[lane] = ((s.bend_range * static_cast<float> (c.pitchWheel - 8192)) / 8192.0f) / 12.0f;
         m.vibrato[lane] = (s.lfo_pitch + (static_cast<float> (c.modWheel) / 127.0f) * s.wheel_vib) / 12.0f;
@@ -157,7 +157,7 @@ void findModulation (LaneModulation& m, const SynthSettings& s, const VoiceLanes
         m.cutoffShift[lane] = (pressure / 127.0f) * s.press_cut;
         m.filterDepth[lane] = s.f_depth * (s.f_vel * v.noteVelocity[lane] + (1.0f - s.f_vel));
 
-        const VoiceBank::LaneMask bit = VoiceBank::LaneMask { 1 } << lane;
+        const VoiceBank::LaneMask bit = (VoiceBank::LaneMask { 1 } << lane) & playing;
         if (m.bend[lane] != 0.0f || m.vibrato[lane] != 0.0f)
             m.pitchMoves |= bit;
         if (m.cutoffShift[lane] != 0.0f || s.lfo_cutoff != 0.0f)

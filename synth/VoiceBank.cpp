@@ -471,7 +471,7 @@ void VoiceBank::startNote (int lane, int midiNoteNumber, float velocity) noexcep
 {
     state.noteVelocity[lane] = velocity;
 
-    const auto frequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+    const auto frequency = keyFrequencies.hz[(std::size_t) midiNoteNumber];
 
     // With glide on, the note slides from wherever this voice last was (440 Hz before its first note).
     if (! (settings.glide > 0.001f && state.currentFrequency[lane] > 10.0f))

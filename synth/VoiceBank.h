@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/SynthSettings.h"
+#include "synth/Tuning.h"
 
 #include <cstdint>
 
@@ -57,6 +58,10 @@ public:
     void setSettings (const SynthSettings& newSettings) noexcept { settings = newSettings; }
     const SynthSettings& getSettings() const noexcept { return settings; }
 
+    // The frequency of each key for the notes started from now on; notes already sounding keep theirs.
+    void setKeyFrequencies (const KeyFrequencies& frequencies) noexcept { keyFrequencies = frequencies; }
+    bool keySounds (int midiNoteNumber) const noexcept { return keyFrequencies.sounds (midiNoteNumber); }
+
     void startNote (int lane, int midiNoteNumber, float velocity) noexcept;
     // With tail-off both envelopes release; without, the lane falls silent at once.
     void stopNote (int lane, bool allowTailOff) noexcept;
@@ -75,6 +80,7 @@ private:
     static constexpr LaneMask laneBit (int lane) noexcept { return LaneMask { 1 } << lane; }
 
     SynthSettings settings;
+    KeyFrequencies keyFrequencies = KeyFrequencies::equalTemperament();
     float sampleRate = 44100.0f;
     LaneMask soundingLanes = 0;
     bool wideVectors;

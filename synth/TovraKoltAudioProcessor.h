@@ -1,11 +1,15 @@
 #pragma once
 
 #include "dsp/StereoChorus.h"
+#include "synth/LatestValue.h"
 #include "synth/SynthParameters.h"
 #include "synth/TovraVoice.h"
+#include "synth/Tuning.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tovrakolt
@@ -54,6 +58,21 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The tuning belongs to the sound: the state holds its name and the texts of its files, so it
+    // travels with a session or preset. A state without one plays equal temperament.
+    struct NamedTuning
+    {
+        juce::String name;
+        TuningFiles files;
+    };
+
+    // Plays the tuning from the next note on; notes already sounding keep their pitch. A malformed
+    // file changes nothing, and its problem is returned. Not for the audio thread.
+    std::optional<TuningError> loadTuning (const NamedTuning& tuning);
+    void useEqualTemperament();
+    // Empty in equal temperament.
+    juce::String getTuningName() const;
+
     juce::AudioProcessorValueTreeState parameters;
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
@@ -64,6 +83,12 @@ private:
     int programOfCurrentSound() const;
     int numParametersMatching (int program) const;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
+    // Makes the tuning (nullopt: equal temperament) the current one and hands its keys to the voices.
+    // Returns whether it differs from the tuning before.
+    bool setTuning (std::optional<NamedTuning> tuning, const KeyFrequencies& keys);
+    // Plays the tuning a state or program names: equal temperament when it names none or a
+    // malformed one. Returns whether the tuning changed.
+    bool playTuningOf (std::optional<NamedTuning> tuning);
 
     SynthSettingsReader settingsReader;
 
@@ -71,6 +96,14 @@ private:
     std::vector<std::vector<float>> programValues;
     // Written and read on the message thread, where hosts change programs and restore state.
     int currentProgram = 0;
+    // Each program's tuning; nullopt for equal temperament.
+    std::vector<std::optional<NamedTuning>> programTunings;
+
+    // The current tuning as saved with the state. The lock is never taken on the audio thread, which
+    // receives the key frequencies through the hand-over at the start of a block.
+    mutable std::mutex tuningLock;
+    std::optional<NamedTuning> currentTuning;
+    LatestValue<KeyFrequencies> keyFrequencyHandOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };

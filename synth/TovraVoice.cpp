@@ -47,6 +47,12 @@ TovraSynthesiser::TovraSynthesiser()
     stealCandidates.reserve (static_cast<std::size_t> (VoiceBank::numLanes));
 }
 
+void TovraSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    if (bank.keySounds (midiNoteNumber))
+        juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+}
+
 juce::SynthesiserVoice* TovraSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                            int midiNoteNumber) const
 {

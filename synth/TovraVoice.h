@@ -47,6 +47,9 @@ public:
 
     VoiceBank& getBank() noexcept { return bank; }
 
+    // A key the tuning leaves out does not sound and takes no voice from another note.
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+
 protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;

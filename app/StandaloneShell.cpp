@@ -2,6 +2,7 @@
 
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
+#include "app/OptionsMenuEntries.h"
 #include "app/SettingsFile.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -126,6 +127,12 @@ private:
         menu.addItem (resetItem, TRANS ("Reset to default state"));
         menu.addSeparator();
         menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        // The program's own entries act by themselves; their results fall through handleMenuResult.
+        if (auto* entries = dynamic_cast<OptionsMenuEntries*> (pluginHolder->processor.get()))
+        {
+            menu.addSeparator();
+            entries->addOptionsMenuEntries (menu);
+        }
 
         menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<KeyboardWindow> (this)] (int result)
                             {

@@ -4,6 +4,7 @@
 #include "dsp/StereoWidener.h"
 #include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
+#include "synth/TuningMenu.h"
 
 #include <cmath>
 
@@ -191,6 +192,11 @@ juce::String TovraKoltAudioProcessor::getTuningName() const
 {
     const std::lock_guard lock (tuningLock);
     return currentTuning ? currentTuning->name : juce::String();
+}
+
+void TovraKoltAudioProcessor::addOptionsMenuEntries (juce::PopupMenu& menu)
+{
+    addTuningEntries (menu, *this);
 }
 
 bool TovraKoltAudioProcessor::setTuning (std::optional<NamedTuning> tuning, const KeyFrequencies& keys)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OptionsMenuEntries.h"
 #include "dsp/StereoChorus.h"
 #include "synth/LatestValue.h"
 #include "synth/SynthParameters.h"
@@ -16,7 +17,8 @@ namespace tovrakolt
 {
 // The synthesizer's engine: 16 voices rendered from MIDI, then a stereo chorus and a mid/side
 // widener. Parameters are read once per block; nothing is smoothed.
-class TovraKoltAudioProcessor : public juce::AudioProcessor
+class TovraKoltAudioProcessor : public juce::AudioProcessor,
+                                public OptionsMenuEntries
 {
 public:
     static constexpr int numVoices = VoiceBank::numLanes;
@@ -73,6 +75,9 @@ public:
     // Empty in equal temperament.
     juce::String getTuningName() const;
 
+    // The tuning entries, in the standalone window.
+    void addOptionsMenuEntries (juce::PopupMenu& menu) override;
+
     juce::AudioProcessorValueTreeState parameters;
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
@@ -105,6 +110,7 @@ private:
     std::optional<NamedTuning> currentTuning;
     LatestValue<KeyFrequencies> keyFrequencyHandOver;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TovraKoltAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };
 } // namespace tovrakolt

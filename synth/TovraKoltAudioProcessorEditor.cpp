@@ -1,6 +1,7 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningMenu.h"
 #include "ui/EditorFrame.h"
 
 #include <numeric>
@@ -111,6 +112,8 @@ juce::String TovraKoltAudioProcessorEditor::soundDescription() const
         text = category + "  |  " + text;
     if (processorRef.isCurrentProgramModified())
         text += "  (modified)";
+    if (const auto tuning = processorRef.getTuningName(); tuning.isNotEmpty())
+        text += "  |  Tuning: " + tuning;
     return text;
 }
 
@@ -205,6 +208,8 @@ juce::PopupMenu TovraKoltAudioProcessorEditor::createSoundMenu() const
         }
         menu.addItem (program + 1, processorRef.getProgramName (program), true, program == current);
     }
+    menu.addSeparator();
+    addTuningEntries (menu, processorRef);
     return menu;
 }
 
@@ -213,7 +218,7 @@ void TovraKoltAudioProcessorEditor::showSoundMenu()
     createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
                                      [editor = SafeEditor (this)] (int chosen)
                                      {
-                                         if (editor != nullptr && chosen > 0)
+                                         if (editor != nullptr && chosen > 0 && chosen <= editor->processorRef.getNumPrograms())
                                              editor->chooseSound (chosen - 1);
                                      });
 }

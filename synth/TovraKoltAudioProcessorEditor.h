@@ -42,13 +42,15 @@ public:
     juce::Rectangle<int> cell (int column, int row) const noexcept;
 
     // The header's description line: the current sound's category and name, marked once any
-    // parameter has moved away from that sound.
+    // parameter or the tuning has moved away from that sound, and the tuning unless it is equal
+    // temperament.
     juce::String soundDescription() const;
 
     // Where SAVE's chooser starts: the current sound's name in the preset folder.
     juce::File proposedPresetFile() const;
 
-    // The factory bank under a heading per category, the current sound ticked; item IDs are program + 1.
+    // The factory bank under a heading per category, the current sound ticked, then the tuning
+    // entries; the bank's item IDs are program + 1.
     juce::PopupMenu createSoundMenu() const;
 
     // What the SAVE and LOAD choosers do with the chosen file. A chooser can outlive the editor (the

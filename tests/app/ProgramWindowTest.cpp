@@ -1,6 +1,6 @@
 // The built programs, run for real on a private X display: start-up, the settings file, the
-// Options menu with its file choosers, the keyboard strip's switch, and quitting through the
-// window's close button or by signal.
+// Options menu with its file choosers, the keyboard strip's switch, the synthesizer's tunings, and
+// quitting through the window's close button or by signal.
 #include "app/KeyboardStrip.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
@@ -53,7 +53,9 @@ enum class OptionsEntry
     saveState = 2,
     loadState = 3,
     resetToDefault = 4,
-    showKeyboard = 5 // the synthesizer only
+    showKeyboard = 5, // the synthesizer only from here on
+    tuning = 6,
+    equalTemperament = 7
 };
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -539,6 +541,37 @@ INSTANTIATE_TEST_SUITE_P (SettingsFiles, UnusableSettingsTest, ::testing::Values
                                       c = '_';
                               return name;
                           });
+
+// A broken scale is reported in a warning box and changes nothing; a good one, played from middle C,
+// becomes part of the sound that is stored when the program ends.
+TEST_F (ProgramWindowTest, optionsMenuLoadsAScalaTuningIntoTheSound)
+{
+    const juce::File fixtures (TOVRAKOLT_TUNING_FIXTURES);
+    start (synthProgram);
+
+    chooseFromOptionsMenu (OptionsEntry::tuning);
+    answerFileChooser ("Choose a Scala scale", fixtures.getChildFile ("zero-ratio.scl"));
+    ASSERT_FALSE (session.waitForWindow ("Tuning not loaded", 10s).empty()) << "no warning for the broken scale";
+    ASSERT_TRUE (session.pressKeys ({ "Return" }));
+    ASSERT_TRUE (session.waitForWindowGone ("Tuning not loaded", 10s));
+
+    chooseFromOptionsMenu (OptionsEntry::tuning);
+    answerFileChooser ("Choose a Scala scale", fixtures.getChildFile ("19-equal.scl"));
+    ASSERT_FALSE (session.waitForWindow ("Keyboard map", 10s).empty()) << "no question about a keyboard map";
+    ASSERT_TRUE (session.pressKeys ({ "Return" })); // "Middle C"
+    ASSERT_TRUE (session.waitForWindowGone ("Keyboard map", 10s));
+    expectOnlyTheMainWindow (synthProgram);
+    quitWithCloseButton();
+
+    const auto state = storedState (synthProgram);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_NE (xml, nullptr);
+    const auto* tuning = xml->getChildByName ("TUNING");
+    ASSERT_NE (tuning, nullptr);
+    EXPECT_EQ (tuning->getStringAttribute ("name"), "19-equal");
+    EXPECT_EQ (tuning->getStringAttribute ("scale"), fixtures.getChildFile ("19-equal.scl").loadFileAsString());
+    EXPECT_FALSE (tuning->hasAttribute ("keymap"));
+}
 
 TEST_F (ProgramWindowTest, settingsWriteCutShortKeepsThePreviousSettings)
 {

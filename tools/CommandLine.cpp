@@ -53,8 +53,22 @@ juce::String inputName (const ToolInfo& tool) { return tool.input == InputKind::
 juce::String usageLine (const ToolInfo& tool)
 {
     const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid]";
-    return tool.name + " [--state FILE] [--set ID=VALUE]... " + rateOrMidi
+    const auto tuning = tool.loadTuning ? " [--scale FILE.scl [--keymap FILE.kbm]]" : "";
+    return tool.name + " [--state FILE] [--set ID=VALUE]... " + rateOrMidi + tuning
            + " [--block-size N] [--tail SECONDS] [--max-length SECONDS] [--bits 16|24|32] " + inputName (tool) + " OUT.wav";
+}
+
+// "IN, --state or --midi": every option naming a file that is read.
+juce::String inputFilesListed (const ToolInfo& tool)
+{
+    juce::StringArray inputs { "IN", "--state" };
+    if (tool.input == InputKind::audioFile)
+        inputs.add ("--midi");
+    if (tool.loadTuning)
+        inputs.addArray ({ "--scale", "--keymap" });
+    const auto last = inputs[inputs.size() - 1];
+    inputs.removeRange (inputs.size() - 1, 1);
+    return inputs.joinIntoString (", ") + " or " + last;
 }
 
 juce::String describeValues (const juce::RangedAudioParameter& parameter)
@@ -135,6 +149,10 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
             options.sampleRate = numberOption (option, value(), minSampleRate, maxSampleRate);
         else if (option == "--midi" && tool.input == InputKind::audioFile)
             options.midiNotes = fileOption (option, value());
+        else if (option == "--scale" && tool.loadTuning)
+            options.scale = fileOption (option, value());
+        else if (option == "--keymap" && tool.loadTuning)
+            options.keymap = fileOption (option, value());
         else if (option == "--block-size")
             options.blockSize = wholeNumberOption (option, value(), 1, maxBlockSize);
         else if (option == "--tail")
@@ -155,6 +173,9 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
 
     if (options.helpRequested || options.versionRequested)
         return options;
+
+    if (options.keymap && ! options.scale)
+        throw UsageError ("--keymap maps the keys of a scale; give the scale with --scale");
 
     if (files.size() != 2)
         throw UsageError ("expected " + inputName (tool) + " and OUT.wav, got " + juce::String (files.size())
@@ -183,6 +204,11 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
     else
         text << "  --midi FILE.mid    MIDI notes for the MIDI-triggered envelope, each at its time in the file\n"
              << "                     (events after the end of the rendering are not played)\n";
+    if (tool.loadTuning)
+        text << "  --scale FILE.scl   play in the tuning of a Scala scale, instead of the state's tuning or equal\n"
+             << "                     temperament; without --keymap, key 60 plays its first degree at 261.6255653 Hz\n"
+             << "  --keymap FILE.kbm  a Scala keyboard map placing the scale on the keys (reference note and\n"
+             << "                     frequency, keys marked x stay silent)\n";
     text << "  --block-size N     samples per processing block, 1 to " << maxBlockSize << " (default 512)\n";
     if (midiInput)
         text << "  --tail SECONDS     time rendered after the last MIDI event (default 2)\n";
@@ -205,7 +231,7 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
              << "less audio than its header says is rendered as far as it goes, with a warning.\n";
     text << "IN as - reads standard input and OUT as - writes standard output. An existing OUT that is a\n"
          << "regular file is replaced only once the rendering is complete; a FIFO or device is written into.\n"
-         << "OUT may not be the same file as IN" << (midiInput ? " or --state" : ", --state or --midi") << ".\n\n"
+         << "OUT may not be the same file as " << inputFilesListed (tool) << ".\n\n"
          << "Exit status: 0 done, 1 failed, 2 wrong command line, 130 or 143 stopped by SIGINT or SIGTERM.\n\n";
 
     text << "Values for --set: a number in the parameter's own units, within its range; a choice by its item\n"

@@ -92,6 +92,8 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
         loadStateFile (processor, *options.stateFile);
     for (const auto& setting : options.settings)
         applySetting (processor, setting);
+    if (options.scale)
+        tool.loadTuning (processor, *options.scale, options.keymap);
     throwIfStopped();
 
     const auto tailSamples = samplePositionOf (options.length.tailSeconds, sampleRate);

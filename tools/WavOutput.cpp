@@ -84,6 +84,10 @@ void refuseOutputOverInputs (const Options& options)
         refuseIfSame (identityOfFile (*options.stateFile), "--state " + options.stateFile->getFullPathName());
     if (options.midiNotes)
         refuseIfSame (identityOfFile (*options.midiNotes), "--midi " + options.midiNotes->getFullPathName());
+    if (options.scale)
+        refuseIfSame (identityOfFile (*options.scale), "--scale " + options.scale->getFullPathName());
+    if (options.keymap)
+        refuseIfSame (identityOfFile (*options.keymap), "--keymap " + options.keymap->getFullPathName());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "app/ParameterIds.h"
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningFromFiles.h"
 #include "tests/helpers/Signals.h"
 #include "tests/tools/RenderToolRunner.h"
 
@@ -203,6 +204,77 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     });
 }
 
+//==============================================================================
+const juce::File tuningFixtures (TOVRAKOLT_TUNING_FIXTURES);
+
+juce::String tuningFixture (const char* name) { return tuningFixtures.getChildFile (name).getFullPathName(); }
+
+TEST_F (SynthRenderToolTest, ScaleAndKeymapTuneTheNotesAndWinOverTheTuningOfTheState)
+{
+    {
+        TovraKoltAudioProcessor processor;
+        const auto justScale = readTuningFiles (tuningFixtures.getChildFile ("just-major.scl"), std::nullopt);
+        ASSERT_FALSE (processor.loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (justScale)).has_value());
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE ((folder / "just.state").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    const auto middleC = 440.0 * std::pow (2.0, -0.75);
+    const struct
+    {
+        const char* what;
+        juce::StringArray options;
+        int key;
+        double expectedHz; // 0: silent
+    } cases[] = {
+        { "nineteen equal steps", { "--scale", tuningFixture ("19-equal.scl") }, 61, middleC * std::pow (2.0, 1.0 / 19.0) },
+        { "a just scale on the white keys", { "--scale", tuningFixture ("just-major.scl"), "--keymap", tuningFixture ("white-keys.kbm") },
+          60, 264.0 },
+        { "a key the map leaves out", { "--scale", tuningFixture ("12-equal.scl"), "--keymap", tuningFixture ("a432-no-c-sharp.kbm") },
+          61, 0.0 },
+        { "the tuning of the state", { "--state", (folder / "just.state").getFullPathName() }, 64, middleC * 3.0 / 2.0 },
+        { "the command line over the state", { "--scale", tuningFixture ("19-equal.scl"), "--state", (folder / "just.state").getFullPathName() },
+          64, middleC * std::pow (2.0, 4.0 / 19.0) },
+    };
+
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeMidi (folder / "note.mid", singleNote (c.key, 1.0));
+        const auto run = runRenderTool (renderer, plainSine + c.options
+                                                      + juce::StringArray { (folder / "note.mid").getFullPathName(),
+                                                                            (folder / "out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+        const auto wav = readWav (folder / "out.wav");
+        if (c.expectedHz == 0.0)
+        {
+            EXPECT_EQ (wav.audio.getMagnitude (0, wav.audio.getNumSamples()), 0.0f);
+            continue;
+        }
+        const auto hz = estimatePitch (wav.audio.getReadPointer (0) + at (0.1, rate), at (0.35, rate), rate);
+        EXPECT_NEAR (1200.0 * std::log2 (hz / c.expectedHz), 0.0, 0.1) << hz << " Hz";
+    }
+}
+
+TEST_F (SynthRenderToolTest, AMalformedTuningFileIsRefusedNamingItsFileAndLine)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    for (const char* name : { "zero-ratio.scl", "just-major.scl", "a432-no-c-sharp.kbm" })
+        ASSERT_TRUE (tuningFixtures.getChildFile (name).copyFileTo (folder / name));
+
+    expectEachRefused (renderer, folder, {
+        { "a zero ratio", { "--scale", "@zero-ratio.scl", "@song.mid", "@out.wav" },
+          "zero-ratio.scl, line 7: the ratio \"0/2\" is zero; a pitch ratio must be above 0" },
+        { "a map for a longer scale", { "--scale", "@just-major.scl", "--keymap", "@a432-no-c-sharp.kbm", "@song.mid", "@out.wav" },
+          "a432-no-c-sharp.kbm, line 14: the octave degree 12 lies past the scale, whose last degree is 7" },
+        { "a MIDI file for a scale", { "--scale", "@song.mid", "@song.mid", "@out.wav" }, "song.mid: not a text file" },
+        { "a missing scale", { "--scale", "@missing.scl", "@song.mid", "@out.wav" }, "missing.scl: no such file" },
+        { "a map without a scale", { "--keymap", "@a432-no-c-sharp.kbm", "@song.mid", "@out.wav" }, "--keymap maps the keys of a scale", 2 },
+    });
+}
+
 TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlierOutputAndExitsWith128PlusTheSignal)
 {
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
@@ -269,6 +341,9 @@ TEST_F (SynthRenderToolTest, OutputThatIsAnInputUnderAnyNameIsRefusedAndLeftInta
         { "a symbolic link to IN", { path ("song.mid"), path ("link.wav") }, "is the same file as IN" },
         { "a hard link to IN", { path ("song.mid"), path ("hard.wav") }, "is the same file as IN" },
         { "the state file", { "--state", path ("sound.state"), path ("song.mid"), path ("sound.state") }, "is the same file as --state" },
+        { "the scale", { "--scale", path ("sound.state"), path ("song.mid"), path ("sound.state") }, "is the same file as --scale" },
+        { "the keyboard map", { "--scale", path ("song.mid"), "--keymap", path ("sound.state"), path ("song.mid"), path ("sound.state") },
+          "is the same file as --keymap" },
     };
     for (const auto& row : cases)
     {
@@ -434,6 +509,7 @@ TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_TRUE (help.contains ("o1_oct_a=0 is the item\n\"0\" (index 2), o1_oct_a=1 is index 1, the item \"-1\"")) << help;
     EXPECT_TRUE (help.contains ("f_cut      Filter Cutoff: 20 .. 20000, default 250")) << help;
+    EXPECT_TRUE (help.contains ("--scale FILE.scl   play in the tuning of a Scala scale")) << help;
 }
 } // namespace
 } // namespace tovrakolt::test

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     using namespace tovrakolt;
     fuzz::initialiseJuceOnce();
     static const auto processor = std::make_unique<TovraKoltAudioProcessor>();
-    static const render::ToolInfo tool { "fuzz-render", "", render::InputKind::midiFile, {} };
+    // Reading the command line never loads a tuning; the loader only makes --scale and --keymap known.
+    static const render::ToolInfo tool { "fuzz-render", "", render::InputKind::midiFile, {},
+                                         [] (juce::AudioProcessor&, const juce::File&, const std::optional<juce::File>&) {} };
 
     std::vector<std::string> arguments { "fuzz-render" };
     arguments.emplace_back();
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (options.length.tailSeconds >= 0.0 && options.length.tailSeconds <= render::maxTailSeconds, "tail in bounds");
     fuzz::require (options.length.maxSeconds >= 1.0 && options.length.maxSeconds <= render::LengthLimit::largestMaxSeconds,
                    "limit in bounds");
+    fuzz::require (! options.keymap || options.scale, "a keyboard map only with a scale");
 
     for (const auto& setting : options.settings)
     {

@@ -63,6 +63,7 @@ void TovraKoltAudioProcessor::prepareToPlay (double sampleRate, int)
 void TovraKoltAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+    playerTools.midiLearn.handleControllers (midiMessages);
 
     buffer.clear();
     SynthSettings settings;
@@ -84,12 +85,12 @@ juce::AudioProcessorEditor* TovraKoltAudioProcessor::createEditor()
 
 void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeStateBlock (parameters, destData);
+    writeStateBlock (parameters, destData, &playerTools.midiLearn);
 }
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! readStateBlock (parameters, data, sizeInBytes))
+    if (! readStateBlock (parameters, data, sizeInBytes, &playerTools.midiLearn))
         return;
 
     // A host that restores a session then compares the program it shows with getCurrentProgram and
@@ -119,7 +120,7 @@ void TovraKoltAudioProcessor::setCurrentProgram (int index)
 
     // Loaded even when it is the current program already: choosing it again discards any changes.
     const auto& sound = factorySounds[index];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
+    changeWholeSound (*this, sound.name, [this, &sound] { readStateBlock (parameters, sound.stateBlock, (int) sound.size); });
     currentProgram = index;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PlayerTools.h"
 #include "dsp/StereoChorus.h"
 #include "synth/SynthParameters.h"
 #include "synth/TovraVoice.h"
@@ -12,7 +13,8 @@ namespace tovrakolt
 {
 // The synthesizer's engine: 16 voices rendered from MIDI, then a stereo chorus and a mid/side
 // widener. Parameters are read once per block; nothing is smoothed.
-class TovraKoltAudioProcessor : public juce::AudioProcessor
+class TovraKoltAudioProcessor : public juce::AudioProcessor,
+                                public HasPlayerTools
 {
 public:
     static constexpr int numVoices = VoiceBank::numLanes;
@@ -54,7 +56,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    PlayerTools& getPlayerTools() noexcept override { return playerTools; }
+
     juce::AudioProcessorValueTreeState parameters;
+    PlayerTools playerTools { *this, parameters };
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 

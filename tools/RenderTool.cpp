@@ -92,6 +92,8 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
         loadStateFile (processor, *options.stateFile);
     for (const auto& setting : options.settings)
         applySetting (processor, setting);
+    for (const auto& mapping : options.mappings)
+        applyMapping (processor, mapping);
     throwIfStopped();
 
     const auto tailSamples = samplePositionOf (options.length.tailSeconds, sampleRate);

@@ -2,13 +2,12 @@
 #include "app/UserFolders.h"
 #include "app/UserPresets.h"
 #include "tests/app/PlayerToolsTestSupport.h"
+#include "tests/helpers/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <unistd.h>
 
 // The player's own sound folder on real folders and files.
@@ -16,33 +15,6 @@ namespace tovrakolt::test
 {
 namespace
 {
-// Sets an environment variable for one test and puts back what was there.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableToSet, const juce::String& value) : variable (variableToSet)
-    {
-        if (const char* old = std::getenv (variable))
-            previous = old;
-        if (value.isEmpty())
-            unsetenv (variable);
-        else
-            setenv (variable, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            setenv (variable, previous->c_str(), 1);
-        else
-            unsetenv (variable);
-    }
-
-private:
-    const char* variable;
-    std::optional<std::string> previous;
-};
-
 class UserPresetsTest : public testing::Test
 {
 protected:
@@ -67,7 +39,7 @@ protected:
 TEST_F (UserPresetsTest, theFolderFollowsXdgDataHomeElseTheHomeFolderAndIsMadeWhenNeeded)
 {
     {
-        const ScopedEnvironment data ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName());
+        const ScopedEnvironment data ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toStdString());
         EXPECT_EQ (userPresetFolder ("TovraKolt"), root.getChildFile ("data/TovraKolt/Presets"));
         EXPECT_EQ (userPresetFolder ("TovraKoltFX"), root.getChildFile ("data/TovraKoltFX/Presets"));
 
@@ -77,7 +49,7 @@ TEST_F (UserPresetsTest, theFolderFollowsXdgDataHomeElseTheHomeFolderAndIsMadeWh
         EXPECT_TRUE (createUserPresetFolder ("TovraKolt").wasOk()) << "an existing folder is fine";
     }
 
-    const ScopedEnvironment home ("HOME", root.getChildFile ("home").getFullPathName());
+    const ScopedEnvironment home ("HOME", root.getChildFile ("home").getFullPathName().toStdString());
     for (const auto* unusable : { "", "relative/data" })
     {
         const ScopedEnvironment data ("XDG_DATA_HOME", unusable);
@@ -87,7 +59,7 @@ TEST_F (UserPresetsTest, theFolderFollowsXdgDataHomeElseTheHomeFolderAndIsMadeWh
     EXPECT_EQ (userConfigFolder ("TovraKolt"), root.getChildFile ("home/.config/TovraKolt"));
 
     // A file where the folder should be is reported, not replaced.
-    const ScopedEnvironment data ("XDG_DATA_HOME", root.getChildFile ("blocked").getFullPathName());
+    const ScopedEnvironment data ("XDG_DATA_HOME", root.getChildFile ("blocked").getFullPathName().toStdString());
     write ("blocked/TovraKolt");
     EXPECT_TRUE (createUserPresetFolder ("TovraKolt").failed());
     EXPECT_TRUE (root.getChildFile ("blocked/TovraKolt").existsAsFile());

@@ -253,7 +253,8 @@ void MidiLearn::mappingsChanged()
     else if (isTimerRunning())
     {
         stopTimer();
-        reportControllerChanges();
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            reportControllerChanges(); // what the last controller moves did
     }
 }
 

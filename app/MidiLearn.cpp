@@ -224,9 +224,11 @@ void MidiLearn::reportControllerChanges()
         if (! movedByController[i].exchange (false))
             continue;
 
+        // The audio thread has set the parameter's value already: setting it again here could put
+        // an older value back over a newer controller message, so the listeners are only told.
         auto& parameter = *targets[i].parameter;
         parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.getValue());
+        parameter.sendValueChangedMessageToListeners (parameter.getValue());
         parameter.endChangeGesture();
 
         // The parameter tree keeps the engine's value for the next saved state. It skips a change

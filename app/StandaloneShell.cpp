@@ -3,13 +3,17 @@
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
 #include "app/OptionsMenuEntries.h"
+#include "app/PlayerTools.h"
 #include "app/SettingsFile.h"
+#include "app/ZoomSetting.h"
+#include "ui/ZoomGrip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cmath>
 #include <csignal>
 #include <vector>
 
@@ -67,36 +71,58 @@ enum MenuItem
     showKeyboardItem
 };
 
-// JUCE's standalone window with the keyboard strip under the editor: the window leaves room for it
-// below its content (the editor), and the strip plays into the holder's MIDI collector, the path
-// the MIDI devices' notes take too.
-class KeyboardWindow final : public juce::StandaloneFilterWindow
+// JUCE's standalone window for either program, with the player's tools: the Options menu's Load
+// and Reset are undo steps, and Reset keeps the processor (its history and the MIDI mappings); a
+// corner to drag zooms the editor, which the window follows. For the synthesizer, the keyboard
+// strip lies under the editor: the window leaves room for it below its content (the editor),
+// scales it as the editor, and the strip plays into the holder's MIDI collector, the path the MIDI
+// devices' notes take too.
+class ProgramWindow final : public juce::StandaloneFilterWindow,
+                            private juce::ComponentListener
 {
 public:
-    KeyboardWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+    ProgramWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder,
+                   bool withKeyboard)
         : StandaloneFilterWindow (title, background, std::move (holder)),
-          strip (keyboardState)
+          hasKeyboard (withKeyboard),
+          strip (keyboardState),
+          zoomGrip ([this] { return editor(); })
     {
-        keyboardState.addListener (&pluginHolder->player.getMidiMessageCollector());
-        Component::addChildComponent (strip);
-        addKeyListener (&strip);
+        // The editor is resized by zooming it (the grip); JUCE's resizable border would also make
+        // the window's frame wider.
+        setResizable (false, false);
+        Component::addAndMakeVisible (zoomGrip);
+        zoomGrip.setAlwaysOnTop (true);
+        if (auto* zoomed = editor())
+            zoomed->addComponentListener (this);
 
-        const auto* settings = pluginHolder->settings.get();
-        showKeyboard (settings == nullptr || settings->getBoolValue (showKeyboardKey, true));
+        if (hasKeyboard)
+        {
+            keyboardState.addListener (&pluginHolder->player.getMidiMessageCollector());
+            Component::addChildComponent (strip);
+            addKeyListener (&strip);
+            const auto* settings = pluginHolder->settings.get();
+            showKeyboard (settings == nullptr || settings->getBoolValue (showKeyboardKey, true));
+        }
         placeOnScreen();
     }
 
-    ~KeyboardWindow() override
+    ~ProgramWindow() override
     {
-        removeKeyListener (&strip);
-        keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
+        if (auto* zoomed = editor())
+            zoomed->removeComponentListener (this);
+        if (hasKeyboard)
+        {
+            removeKeyListener (&strip);
+            keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
+        }
     }
 
     juce::BorderSize<int> getContentComponentBorder() const override
     {
         auto border = StandaloneFilterWindow::getContentComponentBorder();
         if (keyboardShown)
-            border.setBottom (border.getBottom() + KeyboardStrip::height);
+            border.setBottom (border.getBottom() + juce::roundToInt (static_cast<float> (KeyboardStrip::height) * zoom()));
         return border;
     }
 
@@ -104,7 +130,15 @@ public:
     {
         StandaloneFilterWindow::resized();
         if (const auto* content = getContentComponent())
-            strip.setBounds (content->getX(), content->getBottom(), content->getWidth(), KeyboardStrip::height);
+        {
+            // Laid out at its own size and shown at the editor's zoom, from the content's bottom left.
+            const auto scale = zoom();
+            strip.setTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (content->getX()),
+                                                                                 static_cast<float> (content->getBottom())));
+            strip.setBounds (0, 0, juce::roundToInt (static_cast<float> (content->getWidth()) / scale), KeyboardStrip::height);
+        }
+        const auto inner = getLocalBounds().reduced (getBorderThickness().getLeft());
+        zoomGrip.setBounds (inner.getRight() - ZoomGrip::size, inner.getBottom() - ZoomGrip::size, ZoomGrip::size, ZoomGrip::size);
     }
 
     void activeWindowStatusChanged() override
@@ -115,7 +149,22 @@ public:
     }
 
 private:
-    // JUCE's Options menu with the keyboard's switch after its own entries.
+    ZoomableEditor* editor() const
+    {
+        auto* processor = getAudioProcessor();
+        return processor != nullptr ? dynamic_cast<ZoomableEditor*> (processor->getActiveEditor()) : nullptr;
+    }
+
+    float zoom() const
+    {
+        const auto* zoomed = editor();
+        return zoomed != nullptr ? zoomed->getZoom() : 1.0f;
+    }
+
+    // A new zoom changes the editor's scale, and the strip follows it.
+    void componentMovedOrResized (juce::Component&, bool, bool) override { resized(); }
+
+    // JUCE's Options menu, with the keyboard's switch after its own entries.
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
@@ -125,8 +174,11 @@ private:
         menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
         menu.addSeparator();
         menu.addItem (resetItem, TRANS ("Reset to default state"));
-        menu.addSeparator();
-        menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        if (hasKeyboard)
+        {
+            menu.addSeparator();
+            menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        }
         // The program's own entries act by themselves; their results fall through handleMenuResult.
         if (auto* entries = dynamic_cast<OptionsMenuEntries*> (pluginHolder->processor.get()))
         {
@@ -134,15 +186,48 @@ private:
             entries->addOptionsMenuEntries (menu);
         }
 
-        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<KeyboardWindow> (this)] (int result)
+        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<ProgramWindow> (this)] (int result)
                             {
                                 if (window == nullptr || result == 0)
                                     return;
                                 if (result == showKeyboardItem)
                                     window->toggleKeyboard();
+                                else if (result == loadStateItem)
+                                    window->chooseStateToLoad();
+                                else if (result == resetItem)
+                                    window->resetSound();
                                 else
                                     window->handleMenuResult (result);
                             });
+    }
+
+    // As JUCE's own, with the loaded state one undo step.
+    void chooseStateToLoad()
+    {
+        auto chooser = std::make_shared<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(), "*");
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [chooser, window = SafePointer<ProgramWindow> (this)] (const juce::FileChooser& fc)
+                              {
+                                  if (window == nullptr || fc.getResult() == juce::File())
+                                      return;
+                                  window->pluginHolder->setLastFile (fc);
+
+                                  juce::MemoryBlock state;
+                                  if (fc.getResult().loadFileAsData (state))
+                                      loadState (*window->getAudioProcessor(), state);
+                                  else
+                                      juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon,
+                                                                                                          TRANS ("Error whilst loading"),
+                                                                                                          TRANS ("Couldn't read from the specified file!")),
+                                                                    nullptr);
+                              });
+    }
+
+    // The sound of a new processor, taken in as one undo step by the running one.
+    void resetSound()
+    {
+        const auto fresh = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+        tovrakolt::resetSound (*getAudioProcessor(), *fresh);
     }
 
     void toggleKeyboard()
@@ -178,17 +263,40 @@ private:
 
         if (x != noPosition && y != noPosition)
         {
-            const auto bounds = juce::Rectangle<int> (x, y, getWidth(), getHeight());
-            setBounds (bounds.constrainedWithin (displays.getDisplayForRect (bounds)->userArea));
+            const auto& display = *displays.getDisplayForRect ({ x, y, getWidth(), getHeight() });
+            fitZoomInto (display.userArea);
+            setBounds (juce::Rectangle<int> (x, y, getWidth(), getHeight()).constrainedWithin (display.userArea));
         }
         else
         {
+            fitZoomInto (displays.getPrimaryDisplay()->userArea);
             setBounds (displays.getPrimaryDisplay()->userArea.withSizeKeepingCentre (getWidth(), getHeight()));
         }
     }
 
+    // A zoom chosen on a larger screen is made smaller until the window fits this one, so that its
+    // title bar and Options button can be reached.
+    void fitZoomInto (juce::Rectangle<int> area)
+    {
+        auto* zoomed = editor();
+        const auto* content = getContentComponent();
+        if (zoomed == nullptr || content == nullptr)
+            return;
+
+        const auto scaledWidth = static_cast<float> (content->getWidth());
+        const auto scaledHeight = static_cast<float> (zoomed->getHeight() + (keyboardShown ? KeyboardStrip::height : 0)) * zoom();
+        const auto fixedWidth = static_cast<float> (getWidth()) - scaledWidth;
+        const auto fixedHeight = static_cast<float> (getHeight()) - scaledHeight;
+        const auto fit = juce::jmin ((static_cast<float> (area.getWidth()) - fixedWidth) / scaledWidth,
+                                     (static_cast<float> (area.getHeight()) - fixedHeight) / scaledHeight);
+        if (fit < 1.0f)
+            zoomed->setZoom (std::floor (zoom() * fit * 100.0f) / 100.0f);
+    }
+
+    const bool hasKeyboard;
     juce::MidiKeyboardState keyboardState;
     KeyboardStrip strip;
+    ZoomGrip zoomGrip;
     bool keyboardShown = false;
 };
 } // namespace
@@ -228,6 +336,9 @@ std::unique_ptr<juce::StandalonePluginHolder> StandaloneShell::createPluginHolde
 
 void StandaloneShell::initialise (const juce::String&)
 {
+    // The editor keeps its zoom in this program's settings file.
+    ZoomSetting::keepInStandaloneSettings (settings.get());
+
     juce::StandalonePluginHolder* holder = nullptr;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -237,10 +348,7 @@ void StandaloneShell::initialise (const juce::String&)
     else
     {
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        if (program.hasKeyboard)
-            mainWindow = std::make_unique<KeyboardWindow> (program.name, background, createPluginHolder());
-        else
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (program.name, background, createPluginHolder());
+        mainWindow = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
         mainWindow->setVisible (true);
         holder = mainWindow->pluginHolder.get();
         heldWindowEvents.startTimer (10);
@@ -259,6 +367,7 @@ void StandaloneShell::shutdown()
     midiInputs = nullptr;
     holderWithoutWindow = nullptr;
     mainWindow = nullptr;
+    ZoomSetting::keepInStandaloneSettings (nullptr);
     settings->saveIfNeeded();
 }
 

@@ -17,10 +17,9 @@ class MidiInputAutoOpen;
 class SettingsFile;
 
 // The desktop application around either program's processor: JUCE's standalone plug-in holder and
-// window, the settings file "<name>.settings" (never left half written), MIDI inputs opened as
-// they appear and, for the
-// synthesizer, the on-screen keyboard below the editor. Quitting by signal stores the sound as the
-// window's close button does.
+// window, the settings file "<name>.settings" (never left half written, and keeping the editor's
+// zoom), MIDI inputs opened as they appear and, for the synthesizer, the on-screen keyboard below
+// the editor. Quitting by signal stores the sound as the window's close button does.
 class StandaloneShell final : public juce::JUCEApplication
 {
 public:

@@ -1,5 +1,6 @@
 #include "app/StateBlock.h"
 
+#include "app/MidiLearn.h"
 #include "app/Utf8Text.h"
 
 #include <algorithm>
@@ -115,13 +116,36 @@ void settleOnStoredValues (juce::AudioProcessorValueTreeState& parameters, const
         parameters.state.getChildWithProperty (idProperty, id).setProperty (valueProperty, stored, nullptr);
     }
 }
+
+// The mappings are the player's and live in MidiLearn; the parameter tree never holds them.
+std::unique_ptr<juce::XmlElement> takePlayerSetup (juce::XmlElement& root)
+{
+    std::unique_ptr<juce::XmlElement> first;
+    while (auto* element = root.getChildByName (midiLearnElementType))
+    {
+        root.removeChildElement (element, false);
+        if (first == nullptr)
+            first.reset (element);
+        else
+            delete element;
+    }
+    return first;
+}
 } // namespace
 
-void writeStateBlock (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
+void writeStateBlock (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination,
+                      const MidiLearn* mappings, std::unique_ptr<juce::XmlElement> soundElement)
 {
     const auto state = parameters.copyState();
     if (const auto xml = state.createXml())
+    {
+        if (soundElement != nullptr)
+            xml->addChildElement (soundElement.release());
+        if (mappings != nullptr)
+            if (auto element = mappings->createXml())
+                xml->addChildElement (element.release());
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
@@ -137,21 +161,67 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 
-bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
+bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
+                     MidiLearn* mappings)
 {
     const auto xml = xmlFromStateBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return false;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (hasRepeatedProperty (tree))
+    if (hasRepeatedProperty (juce::ValueTree::fromXml (*xml)))
         return false;
+    const auto playerSetup = takePlayerSetup (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+
     replaceNonFiniteValues (parameters, tree);
     appendChildrenForMissingParameters (parameters, tree);
     // Read before the parameter tree writes its own (rounded) values into the loaded children.
     const auto stored = storedValues (parameters, tree);
     parameters.replaceState (tree);
     settleOnStoredValues (parameters, stored);
+
+    if (mappings != nullptr && playerSetup != nullptr)
+        mappings->restoreFromXml (*playerSetup);
     return true;
+}
+
+juce::String whyNotAStateOf (juce::AudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    const auto xml = xmlFromStateBlock (data, sizeInBytes);
+    if (xml == nullptr)
+        return "is not a saved sound or state";
+
+    const auto ownState = soundStateOf (processor);
+    const auto own = xmlFromStateBlock (ownState.getData(), static_cast<int> (ownState.getSize()));
+    if (own != nullptr && ! xml->hasTagName (own->getTagName()))
+        return "is a sound of " + xml->getTagName() + ", not of " + own->getTagName();
+    if (hasRepeatedProperty (juce::ValueTree::fromXml (*xml)))
+        return "names an attribute twice in one element";
+    return {};
+}
+
+juce::MemoryBlock withoutPlayerSetup (const juce::MemoryBlock& state)
+{
+    const auto xml = xmlFromStateBlock (state.getData(), static_cast<int> (state.getSize()));
+    if (xml == nullptr || xml->getChildByName (midiLearnElementType) == nullptr)
+        return state;
+
+    takePlayerSetup (*xml);
+    juce::MemoryBlock sound;
+    juce::AudioProcessor::copyXmlToBinary (*xml, sound);
+    return sound;
+}
+
+juce::MemoryBlock soundStateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return withoutPlayerSetup (state);
+}
+
+void loadSound (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    const auto sound = withoutPlayerSetup (state);
+    processor.setStateInformation (sound.getData(), static_cast<int> (sound.getSize()));
 }
 } // namespace tovrakolt

@@ -6,7 +6,8 @@
 
 // The bytes are a command line, arguments separated by zero bytes. Reading it either refuses it with
 // a UsageError or gives options within their documented bounds; every --set either is refused with
-// a UsageError or leaves every parameter finite and in range.
+// a UsageError or leaves every parameter finite and in range, and every --map is refused with a
+// UsageError or maps a controller from 0 to 127.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace tovrakolt;
@@ -56,5 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
     }
     fuzz::requireSaneParameters (*processor);
+
+    for (const auto& mapping : options.mappings)
+    {
+        try
+        {
+            render::applyMapping (*processor, mapping);
+        }
+        catch (const render::UsageError&)
+        {
+        }
+    }
+    for (const auto& [controller, id] : processor->getPlayerTools().midiLearn.getMappings())
+        fuzz::require (controller >= 0 && controller <= 127 && render::findParameter (*processor, id) != nullptr,
+                       "mapped controllers are MIDI controllers of real parameters");
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "synth/Presets.h"
 
 #include "app/ParameterIds.h"
+#include "app/PlayerTools.h"
+#include "app/StateBlock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,8 +28,8 @@ void savePreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
 
     const auto target = chosen.withFileExtension (presetFileExtension);
 
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    // A preset is a sound: the player's MIDI mappings stay out of it.
+    const auto state = soundStateOf (processor);
 
     if (! target.replaceWithData (state.getData(), state.getSize()))
         alert (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
@@ -41,7 +43,7 @@ bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
     juce::MemoryBlock state;
 
     if (chosen.loadFileAsData (state))
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+        changeWholeSound (processor, chosen.getFileNameWithoutExtension(), [&] { loadSound (processor, state); });
     else
         alert (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
 
@@ -56,14 +58,17 @@ juce::StringArray randomizeExcludedIds()
 void randomizeParameters (juce::AudioProcessorValueTreeState& parameters, juce::Random& random,
                           const juce::StringArray& excludedIds)
 {
-    for (auto* parameter : parameters.processor.getParameters())
+    changeWholeSound (parameters.processor, "Randomize", [&]
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        for (auto* parameter : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-        if (ranged == nullptr || excludedIds.contains (ranged->getParameterID()))
-            continue;
+            if (ranged == nullptr || excludedIds.contains (ranged->getParameterID()))
+                continue;
 
-        ranged->setValueNotifyingHost (random.nextFloat());
-    }
+            ranged->setValueNotifyingHost (random.nextFloat());
+        }
+    });
 }
 } // namespace tovrakolt

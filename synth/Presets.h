@@ -18,13 +18,15 @@ using PresetAlert = std::function<void (const juce::String& title, const juce::S
 // The same warning box the standalone window shows when a state file cannot be written or read.
 void showPresetWarning (const juce::String& title, const juce::String& message);
 
-// Writes the processor's state block to the chosen file, its extension replaced by ".tkpreset".
+// Writes the processor's sound (its state block without the player's MIDI mappings) to the chosen
+// file, its extension replaced by ".tkpreset".
 // An empty choice (a cancelled chooser) does nothing. A file that cannot be written is a sound the
 // user believes saved, so it is reported through the alert.
 void savePreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetAlert& alert);
 
-// Hands the chosen file's bytes to the processor's setStateInformation, which ignores anything that
-// is not this synthesizer's state. An empty choice, a folder or a missing path does nothing and
+// Hands the chosen file's sound to the processor's setStateInformation, which ignores anything that
+// is not this synthesizer's state, as one undo step; the player's MIDI mappings stay as they are,
+// whatever the file holds. An empty choice, a folder or a missing path does nothing and
 // returns false; a file that cannot be read is reported through the alert. Returns true whenever an
 // existing file was chosen, so that the caller refreshes its controls.
 bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetAlert& alert);
@@ -33,7 +35,7 @@ bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
 juce::StringArray randomizeExcludedIds();
 
 // Gives every ranged parameter not in excludedIds a new normalised value drawn with nextFloat(), in
-// the processor's parameter order; excluded parameters draw nothing.
+// the processor's parameter order, as one undo step; excluded parameters draw nothing.
 void randomizeParameters (juce::AudioProcessorValueTreeState& parameters, juce::Random& random,
                           const juce::StringArray& excludedIds);
 } // namespace tovrakolt

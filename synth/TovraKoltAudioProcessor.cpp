@@ -112,6 +112,7 @@ void TovraKoltAudioProcessor::prepareToPlay (double sampleRate, int)
 void TovraKoltAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+    playerTools.midiLearn.handleControllers (midiMessages);
 
     buffer.clear();
     SynthSettings settings;
@@ -135,27 +136,19 @@ juce::AudioProcessorEditor* TovraKoltAudioProcessor::createEditor()
 
 void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    // A loaded state's tuning element may have come into the parameter tree with it; the current
-    // tuning is written in its place.
-    for (auto loaded = state.getChildWithName (tuningTag); loaded.isValid(); loaded = state.getChildWithName (tuningTag))
-        state.removeChild (loaded, nullptr);
-
-    const auto xml = state.createXml();
-    if (xml == nullptr)
-        return;
+    std::unique_ptr<juce::XmlElement> tuning;
     {
         const std::lock_guard lock (tuningLock);
         if (currentTuning)
-            xml->addChildElement (tuningElementOf (*currentTuning).release());
+            tuning = tuningElementOf (*currentTuning);
     }
-    copyXmlToBinary (*xml, destData);
+    writeStateBlock (parameters, destData, &playerTools.midiLearn, std::move (tuning));
 }
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = xmlFromStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! readStateBlock (parameters, data, sizeInBytes))
+    if (xml == nullptr || ! readStateBlock (parameters, data, sizeInBytes, &playerTools.midiLearn))
         return;
     // The editor's header learns of a new tuning; hosts are not told that the state they restored
     // has changed.
@@ -240,8 +233,11 @@ void TovraKoltAudioProcessor::setCurrentProgram (int index)
 
     // Loaded even when it is the current program already: choosing it again discards any changes.
     const auto& sound = factorySounds[index];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
-    playTuningOf (programTunings[(size_t) index]);
+    changeWholeSound (*this, sound.name, [this, &sound, index]
+                      {
+                          readStateBlock (parameters, sound.stateBlock, (int) sound.size);
+                          playTuningOf (programTunings[(size_t) index]);
+                      });
     currentProgram = index;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OptionsMenuEntries.h"
+#include "app/PlayerTools.h"
 #include "dsp/StereoChorus.h"
 #include "synth/LatestValue.h"
 #include "synth/SynthParameters.h"
@@ -18,7 +19,8 @@ namespace tovrakolt
 // The synthesizer's engine: 16 voices rendered from MIDI, then a stereo chorus and a mid/side
 // widener. Parameters are read once per block; nothing is smoothed.
 class TovraKoltAudioProcessor : public juce::AudioProcessor,
-                                public OptionsMenuEntries
+                                public OptionsMenuEntries,
+                                public HasPlayerTools
 {
 public:
     static constexpr int numVoices = VoiceBank::numLanes;
@@ -78,7 +80,10 @@ public:
     // The tuning entries, in the standalone window.
     void addOptionsMenuEntries (juce::PopupMenu& menu) override;
 
+    PlayerTools& getPlayerTools() noexcept override { return playerTools; }
+
     juce::AudioProcessorValueTreeState parameters;
+    PlayerTools playerTools { *this, parameters };
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 

@@ -28,7 +28,7 @@ constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWi
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
+    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
 {
     setLookAndFeel (&laf);
 
@@ -74,6 +74,7 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
 
     processorRef.addListener (this);
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
+    enableZoom();
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()

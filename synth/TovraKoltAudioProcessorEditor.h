@@ -5,6 +5,7 @@
 #include "ui/LKnob.h"
 #include "ui/ParameterControls.h"
 #include "ui/TovraLAF.h"
+#include "ui/ZoomableEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,7 @@ class TovraKoltAudioProcessor;
 // factory bank), buttons to step through the bank, SAVE and LOAD, above a light panel holding one
 // control per parameter and the Randomize button, on a grid of ten columns and six rows. Every
 // control is attached to its parameter, so the editor holds no sound state of its own.
-class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor,
+class TovraKoltAudioProcessorEditor : public ZoomableEditor,
                                       private juce::AudioProcessorListener,
                                       private juce::AsyncUpdater
 {

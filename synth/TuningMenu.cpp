@@ -29,8 +29,14 @@ void loadTuning (const ProcessorReference& processor, const juce::File& scale, c
     const auto tuning = readTuningFiles (scale, map);
     if (const auto* error = std::get_if<TuningError> (&tuning))
         showProblem (*error);
-    else if (const auto problem = processor->loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (tuning)))
-        showProblem (*problem);
+    else
+    {
+        std::optional<TuningError> problem;
+        changeWholeSound (*processor, "Tuning", [&processor, &tuning, &problem]
+                          { problem = processor->loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (tuning)); });
+        if (problem)
+            showProblem (*problem);
+    }
 }
 
 void chooseKeyboardMap (const ProcessorReference& processor, const juce::File& scale)
@@ -103,7 +109,7 @@ void addTuningEntries (juce::PopupMenu& menu, TovraKoltAudioProcessor& processor
     equal.action = [reference]
     {
         if (auto* target = reference.get())
-            target->useEqualTemperament();
+            changeWholeSound (*target, "Equal temperament", [target] { target->useEqualTemperament(); });
     };
     menu.addItem (std::move (equal));
 }

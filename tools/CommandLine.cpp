@@ -54,7 +54,7 @@ juce::String usageLine (const ToolInfo& tool)
 {
     const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid]";
     const auto tuning = tool.loadTuning ? " [--scale FILE.scl [--keymap FILE.kbm]]" : "";
-    return tool.name + " [--state FILE] [--set ID=VALUE]... " + rateOrMidi + tuning
+    return tool.name + " [--state FILE] [--set ID=VALUE]... [--map CC=ID]... " + rateOrMidi + tuning
            + " [--block-size N] [--tail SECONDS] [--max-length SECONDS] [--bits 16|24|32] " + inputName (tool) + " OUT.wav";
 }
 
@@ -145,6 +145,8 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
             options.stateFile = fileOption (option, value());
         else if (option == "--set")
             options.settings.add (value());
+        else if (option == "--map")
+            options.mappings.add (value());
         else if (option == "--sample-rate" && tool.input == InputKind::midiFile)
             options.sampleRate = numberOption (option, value(), minSampleRate, maxSampleRate);
         else if (option == "--midi" && tool.input == InputKind::audioFile)
@@ -197,7 +199,9 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
          << "Usage: " << usageLine (tool) << "\n\n"
          << "Options:\n"
          << "  --state FILE       load a saved state or preset of this program (applied before --set)\n"
-         << "  --set ID=VALUE     set one parameter; may be given several times, applied in order\n";
+         << "  --set ID=VALUE     set one parameter; may be given several times, applied in order\n"
+         << "  --map CC=ID        MIDI controller CC (0 to 127) moves parameter ID over its whole range, as\n"
+         << "                     MIDI learn does; may be given several times, added to the state's mappings\n";
     if (midiInput)
         text << "  --sample-rate HZ   sample rate of the output, " << formatNumber (minSampleRate) << " to "
              << formatNumber (maxSampleRate) << " (default 48000)\n";
@@ -234,6 +238,9 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
          << "OUT may not be the same file as " << inputFilesListed (tool) << ".\n\n"
          << "Exit status: 0 done, 1 failed, 2 wrong command line, 130 or 143 stopped by SIGINT or SIGTERM.\n\n";
 
+    text << "The controllers come from " << (midiInput ? inputName (tool) : juce::String ("--midi FILE.mid"))
+         << ": 0 gives a parameter its minimum, 127 its maximum, through\n"
+         << "its skew; a choice gives each item an equal share; a switch is on from 64 up.\n\n";
     text << "Values for --set: a number in the parameter's own units, within its range; a choice by its item\n"
          << "text in any letter case (f_type=hp), or else by its index counted from 0 (f_type=4); an on/off\n"
          << "parameter by on, off, true, false, 1 or 0.\n";

@@ -50,6 +50,7 @@ struct Options
     bool versionRequested = false;
     std::optional<juce::File> stateFile;
     juce::StringArray settings;          // "ID=VALUE", applied in the given order after the state
+    juce::StringArray mappings;          // "CC=ID", MIDI controllers learned after the state's
     double sampleRate = 48000.0;         // MIDI input only; audio input keeps its own rate
     int blockSize = 512;
     int bitsPerSample = 32;

@@ -92,6 +92,8 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
         loadStateFile (processor, *options.stateFile);
     for (const auto& setting : options.settings)
         applySetting (processor, setting);
+    for (const auto& mapping : options.mappings)
+        applyMapping (processor, mapping);
     if (options.scale)
         tool.loadTuning (processor, *options.scale, options.keymap);
     throwIfStopped();

@@ -118,7 +118,7 @@ TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_c
 {
     EXPECT_EQ (editor.getWidth(), 804);
     EXPECT_EQ (editor.getHeight(), 586);
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 
     int found = 0;
     for (const auto& place : controls)

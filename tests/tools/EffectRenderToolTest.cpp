@@ -241,5 +241,58 @@ TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas
         { "input too long", { "--max-length", "1", "@in.wav", "@out.wav" }, "lasts 2 s; with the tail of 2 s that is more than" },
     });
 }
+//==============================================================================
+// A controller at the start of the --midi file and --map give the parameter the value the controller
+// stands for, as --set would: the renders are the same sample for sample.
+struct MappedController
+{
+    const char* name;
+    int controller, value;
+    const char* id;
+    juce::String setting; // the same value as --set takes it
+};
+
+void PrintTo (const MappedController& c, std::ostream* out) { *out << c.name; }
+
+const MappedController effectControllers[] = {
+    { "Number", 12, 100, "drive", juce::String::formatted ("%.9g", static_cast<double> (100.0f / 127.0f)) },
+    { "Choice", 13, 60, "f_type", "LP24+" },
+    { "Switch", 14, 64, "env_on", "on" },
+};
+
+class EffectMappedControllerTest : public EffectRenderToolTest,
+                                   public ::testing::WithParamInterface<MappedController>
+{
+};
+
+TEST_P (EffectMappedControllerTest, MapRendersAsSetOfTheControllersValue)
+{
+    const auto& c = GetParam();
+    writeWav (folder / "drums.wav", drumHits (2), rate, 24);
+    juce::MidiMessageSequence controllers;
+    controllers.addEvent (juce::MidiMessage::controllerEvent (9, c.controller, c.value), 0.0);
+    writeMidi (folder / "controllers.mid", controllers);
+
+    const juce::StringArray common { "--tail", "0.2", "--set", "f_res=0.6", "--midi", (folder / "controllers.mid").getFullPathName() };
+    const auto mapped = render (common + juce::StringArray { "--map", juce::String (c.controller) + "=" + c.id }, "drums.wav");
+    const auto set = render (common + juce::StringArray { "--set", juce::String (c.id) + "=" + c.setting }, "drums.wav");
+    const auto unmapped = render (common, "drums.wav");
+
+    ASSERT_EQ (mapped.audio.getNumSamples(), set.audio.getNumSamples());
+    ASSERT_GT (mapped.audio.getNumSamples(), 0);
+    int differences = 0, changes = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < mapped.audio.getNumSamples(); ++i)
+        {
+            differences += mapped.audio.getSample (channel, i) != set.audio.getSample (channel, i) ? 1 : 0;
+            changes += mapped.audio.getSample (channel, i) != unmapped.audio.getSample (channel, i) ? 1 : 0;
+        }
+    EXPECT_EQ (differences, 0);
+    EXPECT_GT (changes, 0) << "the controller made no difference to the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P (NumberChoiceAndSwitch, EffectMappedControllerTest, ::testing::ValuesIn (effectControllers),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
+
 } // namespace
 } // namespace tovrakolt::test

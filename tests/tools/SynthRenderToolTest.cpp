@@ -511,5 +511,107 @@ TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)
     EXPECT_TRUE (help.contains ("f_cut      Filter Cutoff: 20 .. 20000, default 250")) << help;
     EXPECT_TRUE (help.contains ("--scale FILE.scl   play in the tuning of a Scala scale")) << help;
 }
+//==============================================================================
+// A controller at the start of the MIDI file and --map give the parameter the value the controller
+// stands for, as --set would: the renders are the same sample for sample.
+struct MappedController
+{
+    const char* name;
+    int controller, value;
+    const char* id;
+    juce::String setting; // the same value as --set takes it
+};
+
+void PrintTo (const MappedController& c, std::ostream* out) { *out << c.name; }
+
+juce::String plainNumber (float value) { return juce::String::formatted ("%.9g", static_cast<double> (value)); }
+
+const MappedController synthControllers[] = {
+    { "NumberHalfway", 20, 64, "osc_mix", plainNumber (64.0f / 127.0f) },
+    { "SkewedNumberAtTheTop", 21, 127, "f_cut", "20000" },
+    { "ChoiceByShareOfTheTravel", 74, 80, "f_type", "BP" },
+    { "OctaveAtTheTop", 30, 127, "o1_oct_a", "+2" },
+};
+
+class SynthMappedControllerTest : public SynthRenderToolTest,
+                                  public ::testing::WithParamInterface<MappedController>
+{
+};
+
+TEST_P (SynthMappedControllerTest, MapRendersAsSetOfTheControllersValue)
+{
+    const auto& c = GetParam();
+    auto track = singleNote (57, 2.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (3, c.controller, c.value), 0.0);
+    track.updateMatchedPairs();
+    writeMidi (folder / "played.mid", track);
+
+    const juce::StringArray saws { "--set", "o1_wave_a=saw", "--set", "o2_wave_a=square", "--set", "f_depth=0" };
+    const auto render = [&] (const juce::StringArray& options, const char* name)
+    {
+        const auto output = folder / name;
+        const auto run = runRenderTool (renderer, saws + options + juce::StringArray { (folder / "played.mid").getFullPathName(),
+                                                                                       output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (output).audio;
+    };
+
+    const auto mapped = render ({ "--map", juce::String (c.controller) + "=" + c.id }, "mapped.wav");
+    const auto set = render ({ "--set", juce::String (c.id) + "=" + c.setting }, "set.wav");
+    const auto unmapped = render ({}, "unmapped.wav");
+
+    ASSERT_EQ (mapped.getNumSamples(), set.getNumSamples());
+    ASSERT_GT (mapped.getNumSamples(), 0);
+    int differences = 0, changes = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < mapped.getNumSamples(); ++i)
+        {
+            differences += mapped.getSample (channel, i) != set.getSample (channel, i) ? 1 : 0;
+            changes += mapped.getSample (channel, i) != unmapped.getSample (channel, i) ? 1 : 0;
+        }
+    EXPECT_EQ (differences, 0);
+    EXPECT_GT (changes, 0) << "the controller made no difference to the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P (NumbersAndChoices, SynthMappedControllerTest, ::testing::ValuesIn (synthControllers),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
+
+TEST_F (SynthRenderToolTest, MappingsOfAStateApplyAndBadMappingsAreWrongCommandLines)
+{
+    {
+        TovraKoltAudioProcessor processor;
+        processor.getPlayerTools().midiLearn.map (21, ids::filterCutoff);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        ASSERT_TRUE ((folder / "learned.state").replaceWithData (block.getData(), block.getSize()));
+    }
+    auto track = singleNote (57, 1.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0.0);
+    track.updateMatchedPairs();
+    writeMidi (folder / "played.mid", track);
+
+    const auto render = [&] (const juce::StringArray& options, const char* name)
+    {
+        const auto output = folder / name;
+        const auto run = runRenderTool (renderer, options + juce::StringArray { (folder / "played.mid").getFullPathName(),
+                                                                                output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (output).audio;
+    };
+    const auto fromState = render ({ "--state", (folder / "learned.state").getFullPathName() }, "state.wav");
+    const auto set = render ({ "--set", "f_cut=20" }, "set.wav");
+    ASSERT_EQ (fromState.getNumSamples(), set.getNumSamples());
+    for (int i = 0; i < set.getNumSamples(); ++i)
+        ASSERT_EQ (fromState.getSample (0, i), set.getSample (0, i)) << "sample " << i;
+
+    expectEachRefused (renderer, folder, {
+        { "controller above 127", { "--map", "128=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"128\"", 2 },
+        { "negative controller", { "--map", "-1=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"-1\"", 2 },
+        { "controller not a number", { "--map", "mod=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"mod\"", 2 },
+        { "unknown ID", { "--map", "74=cutoff", "@played.mid", "@out.wav" }, "unknown parameter ID \"cutoff\"; valid IDs: o1_wave_a", 2 },
+        { "no ID", { "--map", "74", "@played.mid", "@out.wav" }, "--map needs CC=ID", 2 },
+    });
+}
+
 } // namespace
 } // namespace tovrakolt::test

@@ -1,3 +1,5 @@
+#include "app/PlayerTools.h"
+#include "app/StateBlock.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/validation/HostSimulation.h"
 
@@ -163,6 +165,46 @@ TEST_P (ConcurrencyTest, stateSavedAndLoadedWhileAudioRunsReadsBackExactly)
     EXPECT_EQ (mismatches, 0);
     EXPECT_EQ (audio.failure, "");
     EXPECT_GT (blocksDuringLoads, 4);
+}
+
+TEST_P (ConcurrencyTest, midiLearnChangedOnTheMessageThreadWhileAudioLearnsAndAppliesControllers)
+{
+    const auto& program = *GetParam();
+    const auto processor = program.create();
+    auto& learn = playerToolsOf (*processor)->midiLearn;
+    const auto& parameters = processor->getParameters();
+
+    AudioThread audio (*processor, program);
+    juce::Random random (11);
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[random.nextInt (parameters.size())])->paramID;
+        switch (i % 4)
+        {
+            case 0: learn.startLearning (id); break;
+            case 1: learn.map (1 + random.nextInt (64), id); break; // the controllers the host sends
+            case 2: learn.forget (id); break;
+            default: learn.reportControllerChanges(); break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+    const int blocksDuringChanges = audio.blocks();
+    audio.stop();
+    learn.reportControllerChanges();
+
+    EXPECT_EQ (audio.failure, "");
+    EXPECT_GT (blocksDuringChanges, 4);
+    EXPECT_FALSE (learn.getMappings().empty());
+
+    // What the engine plays is what a saved state holds.
+    const auto saved = xmlFromStateBlock (stateOf (*processor).getData(), static_cast<int> (stateOf (*processor).getSize()));
+    ASSERT_NE (saved, nullptr);
+    for (auto* parameter : parameters)
+    {
+        const auto& id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        const auto playing = program.parameterTree (*processor).getRawParameterValue (id)->load();
+        EXPECT_NEAR (saved->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), playing, std::abs (playing) * 1.0e-6 + 1.0e-6) << id;
+    }
 }
 
 namespace

@@ -9,6 +9,13 @@ namespace tovrakolt
 {
 namespace
 {
+// The children a saved state holds besides one PARAM per parameter; a loaded state keeps these and
+// drops every other child.
+juce::StringArray otherStateChildTypes()
+{
+    return {};
+}
+
 // Enough for any ordinary block of played notes; a busier block grows the list once.
 constexpr std::size_t reservedNoteEvents = 512;
 } // namespace
@@ -150,7 +157,7 @@ void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes);
+    readStateBlock (parameters, data, sizeInBytes, otherStateChildTypes());
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -11,6 +11,13 @@ namespace tovrakolt
 {
 namespace
 {
+// The children a saved sound holds besides one PARAM per parameter; a loaded state keeps these and
+// drops every other child.
+juce::StringArray otherStateChildTypes()
+{
+    return {};
+}
+
 // Far below one step of any control, and above the rounding of a value stored as text and read back.
 constexpr float sameValueTolerance = 1.0e-6f;
 
@@ -18,7 +25,7 @@ constexpr float sameValueTolerance = 1.0e-6f;
 // parameter the sound does not name keeps its default.
 std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.stateBlock, (int) sound.size);
+    const auto xml = xmlFromStateBlock (sound.stateBlock, (int) sound.size);
     std::vector<float> values;
     for (auto* parameter : parameters)
     {
@@ -89,7 +96,7 @@ void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! readStateBlock (parameters, data, sizeInBytes))
+    if (! readStateBlock (parameters, data, sizeInBytes, otherStateChildTypes()))
         return;
 
     // A host that restores a session then compares the program it shows with getCurrentProgram and
@@ -119,7 +126,7 @@ void TovraKoltAudioProcessor::setCurrentProgram (int index)
 
     // Loaded even when it is the current program already: choosing it again discards any changes.
     const auto& sound = factorySounds[index];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
+    readStateBlock (parameters, sound.stateBlock, (int) sound.size, otherStateChildTypes());
     currentProgram = index;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

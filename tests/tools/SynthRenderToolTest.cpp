@@ -216,7 +216,7 @@ TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlier
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
     writeMidi (folder / "long.mid", singleNote (57, 1200.0));
 
-    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    for (const auto& [signal, exitCode] : { std::pair { SIGHUP, 129 }, std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
         SCOPED_TRACE (exitCode);
         ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));

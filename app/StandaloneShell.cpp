@@ -1,8 +1,11 @@
 #include "app/StandaloneShell.h"
 
+#include "app/AudioDeviceWatch.h"
+#include "app/FileDialog.h"
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
 #include "app/SettingsFile.h"
+#include "app/StateBlock.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -10,6 +13,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <csignal>
+#include <iostream>
 #include <vector>
 
 #if JUCE_LINUX
@@ -66,16 +70,21 @@ enum MenuItem
     showKeyboardItem
 };
 
-// JUCE's standalone window with the keyboard strip under the editor: the window leaves room for it
-// below its content (the editor), and the strip plays into the holder's MIDI collector, the path
-// the MIDI devices' notes take too.
-class KeyboardWindow final : public juce::StandaloneFilterWindow
+// JUCE's standalone window, with the synthesizer's keyboard strip under the editor (the window
+// leaves room for it below its content, and the strip plays into the holder's MIDI collector, the
+// path the MIDI devices' notes take too), a status line in the title bar, and a "Load a saved
+// state..." that reads only what can be a sound.
+class ProgramWindow final : public juce::StandaloneFilterWindow
 {
 public:
-    KeyboardWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+    ProgramWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder,
+                   bool withKeyboard)
         : StandaloneFilterWindow (title, background, std::move (holder)),
+          hasKeyboard (withKeyboard),
           strip (keyboardState)
     {
+        if (! hasKeyboard)
+            return;
         keyboardState.addListener (&pluginHolder->player.getMidiMessageCollector());
         Component::addChildComponent (strip);
         addKeyListener (&strip);
@@ -85,10 +94,37 @@ public:
         placeOnScreen();
     }
 
-    ~KeyboardWindow() override
+    ~ProgramWindow() override
     {
+        if (! hasKeyboard)
+            return;
         removeKeyListener (&strip);
         keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
+    }
+
+    // A short text the user must see (no audio device, a lost JACK server), drawn in the title bar
+    // between the Options button and the title; empty for none.
+    void setStatus (const juce::String& text)
+    {
+        if (text == status)
+            return;
+        status = text;
+        repaint (getTitleBarArea());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        {
+            const juce::Graphics::ScopedSaveState titleBar (g);
+            StandaloneFilterWindow::paint (g);
+        }
+        if (status.isEmpty())
+            return;
+        const auto bar = getTitleBarArea();
+        g.setColour (juce::Colour (statusColour));
+        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold)));
+        g.drawText (status, bar.withLeft (statusLeft).withWidth (bar.getWidth() / 2 - statusLeft - 60),
+                    juce::Justification::centredLeft, true);
     }
 
     juce::BorderSize<int> getContentComponentBorder() const override
@@ -102,7 +138,7 @@ public:
     void resized() override
     {
         StandaloneFilterWindow::resized();
-        if (const auto* content = getContentComponent())
+        if (const auto* content = getContentComponent(); content != nullptr && hasKeyboard)
             strip.setBounds (content->getX(), content->getBottom(), content->getWidth(), KeyboardStrip::height);
     }
 
@@ -113,8 +149,11 @@ public:
             strip.releaseComputerKeys(); // their key-up events go to another window now
     }
 
+    static constexpr juce::uint32 statusColour = 0xffffb02e;
+    static constexpr int statusLeft = 76; // right of the Options button
+
 private:
-    // JUCE's Options menu with the keyboard's switch after its own entries.
+    // JUCE's Options menu, with the keyboard's switch after its own entries.
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
@@ -124,18 +163,55 @@ private:
         menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
         menu.addSeparator();
         menu.addItem (resetItem, TRANS ("Reset to default state"));
-        menu.addSeparator();
-        menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        if (hasKeyboard)
+        {
+            menu.addSeparator();
+            menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        }
 
-        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<KeyboardWindow> (this)] (int result)
+        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<ProgramWindow> (this)] (int result)
                             {
                                 if (window == nullptr || result == 0)
                                     return;
                                 if (result == showKeyboardItem)
                                     window->toggleKeyboard();
+                                else if (result == loadStateItem)
+                                    window->chooseStateToLoad();
                                 else
                                     window->handleMenuResult (result);
                             });
+    }
+
+    void chooseStateToLoad()
+    {
+        chooseFile (TRANS ("Load a saved state"), pluginHolder->getLastFile(), {},
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    [window = SafePointer<ProgramWindow> (this)] (const juce::File& chosen)
+                    {
+                        if (window != nullptr && chosen != juce::File())
+                            window->loadState (chosen);
+                    });
+    }
+
+    // As JUCE's holder loads a state file, but the file is read by the programs' guarded path: a
+    // FIFO or device would block the window for good, a huge file take all memory.
+    void loadState (const juce::File& file)
+    {
+        if (auto* settings = pluginHolder->settings.get())
+            settings->setValue ("lastStateFile", file.getFullPathName());
+
+        juce::MemoryBlock data;
+        if (const auto read = readStateFile (file, data); read.failed())
+        {
+            const auto options = juce::MessageBoxOptions::makeOptionsOk (
+                juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                TRANS ("Couldn't read from the specified file!") + "\n\n" + read.getErrorMessage());
+            messageBox = juce::AlertWindow::showScopedAsync (options, nullptr);
+        }
+        else if (auto* processor = getAudioProcessor())
+        {
+            processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        }
     }
 
     void toggleKeyboard()
@@ -180,10 +256,19 @@ private:
         }
     }
 
+    const bool hasKeyboard;
     juce::MidiKeyboardState keyboardState;
     KeyboardStrip strip;
     bool keyboardShown = false;
+    juce::String status;
+    juce::ScopedMessageBox messageBox;
 };
+
+// One line on stderr, for a program started from a terminal.
+void tellOnTerminal (const juce::String& programName, const juce::String& sentence)
+{
+    std::cerr << programName << ": " << sentence << std::endl;
+}
 } // namespace
 
 StandaloneShell::StandaloneShell (Program programToRun)
@@ -221,25 +306,43 @@ std::unique_ptr<juce::StandalonePluginHolder> StandaloneShell::createPluginHolde
 
 void StandaloneShell::initialise (const juce::String&)
 {
-    juce::StandalonePluginHolder* holder = nullptr;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        holderWithoutWindow = createPluginHolder();
-        holder = holderWithoutWindow.get();
-    }
-    else
-    {
-        const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        if (program.hasKeyboard)
-            mainWindow = std::make_unique<KeyboardWindow> (program.name, background, createPluginHolder());
-        else
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (program.name, background, createPluginHolder());
-        mainWindow->setVisible (true);
-        holder = mainWindow->pluginHolder.get();
-        heldWindowEvents.startTimer (10);
+        tellOnTerminal (program.name, "cannot open its window: no X display could be reached (DISPLAY is \""
+                                          + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "\")");
+        setApplicationReturnValue (1);
+        quit();
+        return;
     }
 
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    mainWindow = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
+    mainWindow->setVisible (true);
+    heldWindowEvents.startTimer (10);
+    auto* holder = mainWindow->pluginHolder.get();
+
     midiInputs = std::make_unique<MidiInputAutoOpen> (holder->deviceManager, holder->settings.get());
+    audioWatch = std::make_unique<AudioDeviceWatch> (
+        holder->deviceManager,
+        [window = juce::Component::SafePointer<ProgramWindow> (dynamic_cast<ProgramWindow*> (mainWindow.get()))] (const juce::String& text)
+        {
+            if (window != nullptr)
+                window->setStatus (text);
+        },
+        [name = program.name] (const juce::String& sentence) { tellOnTerminal (name, sentence); });
+
+    if (settings->noticeOnOpening().isNotEmpty())
+        tellOnTerminal (program.name, settings->noticeOnOpening());
+    if (const auto why = settings->whySettingsCannotBeStored(); why.isNotEmpty())
+    {
+        const auto message = "The settings cannot be stored: " + why + ".\n\nThe sound and the device setup will not be kept "
+                             "when the program ends. \"Save current state...\" in the Options menu keeps the sound in a file "
+                             "of your choice.";
+        tellOnTerminal (program.name, message.replace ("\n\n", " "));
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon,
+                                                                              "Settings not stored", message),
+                                      nullptr);
+    }
 
     catchQuitSignals();
     quitSignalWatch.startTimerHz (10);
@@ -249,16 +352,16 @@ void StandaloneShell::shutdown()
 {
     quitSignalWatch.stopTimer();
     heldWindowEvents.stopTimer();
+    audioWatch = nullptr;
     midiInputs = nullptr;
-    holderWithoutWindow = nullptr;
     mainWindow = nullptr;
-    settings->saveIfNeeded();
+    if (! settings->saveIfNeeded())
+        tellOnTerminal (program.name, "the settings could not be stored in " + settings->getFile().getFullPathName()
+                                          + "; the sound and the device setup are not kept");
 }
 
 void StandaloneShell::systemRequestedQuit()
 {
-    if (holderWithoutWindow != nullptr)
-        holderWithoutWindow->savePluginState();
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
 

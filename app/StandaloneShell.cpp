@@ -149,10 +149,10 @@ public:
             strip.releaseComputerKeys(); // their key-up events go to another window now
     }
 
-    static constexpr juce::uint32 statusColour = 0xffffb02e;
-    static constexpr int statusLeft = 76; // right of the Options button
-
 private:
+    static constexpr juce::uint32 statusColour = 0xffffb02e; // amber, on the dark title bar
+    static constexpr int statusLeft = 76;                     // right of the Options button
+
     // JUCE's Options menu, with the keyboard's switch after its own entries.
     void buttonClicked (juce::Button*) override
     {
@@ -316,7 +316,9 @@ void StandaloneShell::initialise (const juce::String&)
     }
 
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    mainWindow = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
+    auto window = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
+    const juce::Component::SafePointer<ProgramWindow> statusLine (window.get());
+    mainWindow = std::move (window);
     mainWindow->setVisible (true);
     heldWindowEvents.startTimer (10);
     auto* holder = mainWindow->pluginHolder.get();
@@ -324,10 +326,10 @@ void StandaloneShell::initialise (const juce::String&)
     midiInputs = std::make_unique<MidiInputAutoOpen> (holder->deviceManager, holder->settings.get());
     audioWatch = std::make_unique<AudioDeviceWatch> (
         holder->deviceManager,
-        [window = juce::Component::SafePointer<ProgramWindow> (dynamic_cast<ProgramWindow*> (mainWindow.get()))] (const juce::String& text)
+        [statusLine] (const juce::String& text)
         {
-            if (window != nullptr)
-                window->setStatus (text);
+            if (statusLine != nullptr)
+                statusLine->setStatus (text);
         },
         [name = program.name] (const juce::String& sentence) { tellOnTerminal (name, sentence); });
 
@@ -335,12 +337,12 @@ void StandaloneShell::initialise (const juce::String&)
         tellOnTerminal (program.name, settings->noticeOnOpening());
     if (const auto why = settings->whySettingsCannotBeStored(); why.isNotEmpty())
     {
-        const auto message = "The settings cannot be stored: " + why + ".\n\nThe sound and the device setup will not be kept "
-                             "when the program ends. \"Save current state...\" in the Options menu keeps the sound in a file "
-                             "of your choice.";
-        tellOnTerminal (program.name, message.replace ("\n\n", " "));
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon,
-                                                                              "Settings not stored", message),
+        const auto problem = "settings cannot be stored: " + why + ".";
+        const juce::String advice ("The sound and the device setup will not be kept when the program ends. \"Save current "
+                                   "state...\" in the Options menu keeps the sound in a file of your choice.");
+        tellOnTerminal (program.name, "the " + problem + " " + advice);
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "Settings not stored",
+                                                                              "The " + problem + "\n\n" + advice),
                                       nullptr);
     }
 

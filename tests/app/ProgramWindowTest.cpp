@@ -552,7 +552,7 @@ TEST_P (UnusableSettingsTest, programStartsWithDefaultsAndQuitsCleanly)
     {
         // The user is told at once, while the sound can still be saved elsewhere.
         dismissMessageBox ("Settings not stored");
-        EXPECT_TRUE (programSaid ("TovraKolt: The settings cannot be stored: ")) << session.programLog (pid);
+        EXPECT_TRUE (programSaid ("TovraKolt: the settings cannot be stored: ")) << session.programLog (pid);
     }
     expectOnlyTheMainWindow (synthProgram);
     expectCentredOnScreen(); // no stored position was read

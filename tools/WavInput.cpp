@@ -317,7 +317,7 @@ WavInput openWav (std::unique_ptr<juce::InputStream> stream, const juce::String&
         // A stream's length shows only at its end. A header that gives none, or more than the limit
         // allows (a writer that could not know it may put the largest value there), means: until it
         // ends; a stream going on past the limit is refused then.
-        const auto allowedFrames = static_cast<juce::int64> (std::floor ((limit.maxSeconds - limit.tailSeconds) * layout.sampleRate));
+        const auto allowedFrames = std::max<juce::int64> (0, static_cast<juce::int64> (std::floor ((limit.maxSeconds - limit.tailSeconds) * layout.sampleRate)));
         streamed = std::make_shared<StreamedInput>();
         streamed->claimedFrames = layout.claimedFrames;
         streamed->allowedFrames = allowedFrames;

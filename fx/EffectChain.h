@@ -8,7 +8,7 @@
 
 namespace tovrakolt
 {
-// The effect's settings for one block, as plain numbers: the raw values of its 16 parameters.
+// The effect's settings for one block, as plain numbers: the raw values of its parameters.
 struct EffectSettings
 {
     float drive = 0.0f;

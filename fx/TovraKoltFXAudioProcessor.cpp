@@ -1,7 +1,5 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 
-#include "app/ParameterFactory.h"
-#include "app/ParameterIds.h"
 #include "app/StateBlock.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 
@@ -25,22 +23,7 @@ TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKoltFX", createParameterLayout()),
-      raw { parameters.getRawParameterValue (ids::drive),
-            parameters.getRawParameterValue (ids::filterCutoff),
-            parameters.getRawParameterValue (ids::filterResonance),
-            parameters.getRawParameterValue (ids::filterType),
-            parameters.getRawParameterValue (ids::resonanceCurve),
-            parameters.getRawParameterValue (ids::chorusWet),
-            parameters.getRawParameterValue (ids::chorusTime),
-            parameters.getRawParameterValue (ids::chorusRate),
-            parameters.getRawParameterValue (ids::envelopeOn),
-            parameters.getRawParameterValue (ids::envelopeAttack),
-            parameters.getRawParameterValue (ids::envelopeDecay),
-            parameters.getRawParameterValue (ids::envelopeSustain),
-            parameters.getRawParameterValue (ids::envelopeRelease),
-            parameters.getRawParameterValue (ids::envelopeAmount),
-            parameters.getRawParameterValue (ids::envelopeMidi),
-            parameters.getRawParameterValue (ids::envelopeRetrigger) }
+      settingsReader (effectParameterTable, parameters)
 {
 }
 
@@ -48,24 +31,7 @@ TovraKoltFXAudioProcessor::~TovraKoltFXAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltFXAudioProcessor::createParameterLayout()
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloatParameter (ids::drive, "Drive", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent),
-                makeFloatParameter (ids::filterCutoff, "Filter Cutoff", 20.0f, 20000.0f, 0.28f, 2000.0f, ValueUnit::hertz),
-                makeFloatParameter (ids::filterResonance, "Filter Res", 0.0f, 1.0f, 1.0f, 0.3f, ValueUnit::percent),
-                makeChoiceParameter (ids::filterType, "Filter Type", filterTypeChoices(), 1),
-                makeChoiceParameter (ids::resonanceCurve, "Res Curve", resonanceCurveChoices(), 1),
-                makeFloatParameter (ids::chorusWet, "Chorus Wet", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent),
-                makeFloatParameter (ids::chorusTime, "Chorus Time", 1.0f, 50.0f, 1.0f, 15.0f, ValueUnit::milliseconds),
-                makeFloatParameter (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.5f, ValueUnit::hertz),
-                makeBoolParameter (ids::envelopeOn, "Env On", false),
-                makeFloatParameter (ids::envelopeAttack, "Env Attack", 0.001f, 2.0f, 0.4f, 0.01f, ValueUnit::seconds),
-                makeFloatParameter (ids::envelopeDecay, "Env Decay", 0.001f, 2.0f, 0.4f, 0.2f, ValueUnit::seconds),
-                makeFloatParameter (ids::envelopeSustain, "Env Sustain", 0.0f, 1.0f, 1.0f, 0.5f, ValueUnit::percent),
-                makeFloatParameter (ids::envelopeRelease, "Env Release", 0.001f, 4.0f, 0.4f, 0.3f, ValueUnit::seconds),
-                makeFloatParameter (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f, ValueUnit::signedPercent),
-                makeBoolParameter (ids::envelopeMidi, "Env MIDI", false),
-                makeFloatParameter (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f, ValueUnit::milliseconds));
-    return layout;
+    return tovrakolt::createParameterLayout (effectParameterTable);
 }
 
 const juce::String TovraKoltFXAudioProcessor::getName() const { return "TovraKoltFX"; }
@@ -78,34 +44,13 @@ void TovraKoltFXAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void TovraKoltFXAudioProcessor::releaseResources() {}
 
-EffectSettings TovraKoltFXAudioProcessor::readSettings() const noexcept
-{
-    EffectSettings settings;
-    settings.drive = raw.drive->load();
-    settings.cutoffHz = raw.filterCutoff->load();
-    settings.resonance = raw.filterResonance->load();
-    settings.filterType = static_cast<int> (raw.filterType->load());
-    settings.resonanceCurve = static_cast<int> (raw.resonanceCurve->load());
-    settings.chorusWet = raw.chorusWet->load();
-    settings.chorusTimeMs = raw.chorusTime->load();
-    settings.chorusRateHz = raw.chorusRate->load();
-    settings.envelopeOn = raw.envelopeOn->load() > 0.5f;
-    settings.envelopeAttackSeconds = raw.envelopeAttack->load();
-    settings.envelopeDecaySeconds = raw.envelopeDecay->load();
-    settings.envelopeSustain = raw.envelopeSustain->load();
-    settings.envelopeReleaseSeconds = raw.envelopeRelease->load();
-    settings.envelopeAmount = raw.envelopeAmount->load();
-    settings.envelopeMidi = raw.envelopeMidi->load() > 0.5f;
-    settings.envelopeRetriggerMs = raw.envelopeRetrigger->load();
-    return settings;
-}
-
 void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
 
     const int numChannels = buffer.getNumChannels();
-    const auto settings = readSettings();
+    EffectSettings settings;
+    settingsReader.read (settings);
 
     float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     // A mono input runs through both filter paths; the right path's result is the one kept.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fx/EffectChain.h"
+#include "fx/EffectParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <vector>
 
 namespace tovrakolt
@@ -18,7 +18,7 @@ public:
     TovraKoltFXAudioProcessor();
     ~TovraKoltFXAudioProcessor() override;
 
-    // The 16 parameters in host order.
+    // The parameters in host order, from the effect's parameter table.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     const juce::String getName() const override;
@@ -56,36 +56,13 @@ private:
     // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.
     void collectNoteEvents (const juce::MidiBuffer& midiMessages);
 
-    // The settings of the current block, as plain numbers.
-    EffectSettings readSettings() const noexcept;
-
     EffectChain chain;
 
     // Kept between blocks so its storage, reserved in prepareToPlay, is reused instead of allocated
     // on the audio thread.
     std::vector<NoteEvent> noteEvents;
 
-    // The parameters' raw values, looked up once so that a block costs one atomic load per parameter.
-    struct RawValues
-    {
-        std::atomic<float>* drive;
-        std::atomic<float>* filterCutoff;
-        std::atomic<float>* filterResonance;
-        std::atomic<float>* filterType;
-        std::atomic<float>* resonanceCurve;
-        std::atomic<float>* chorusWet;
-        std::atomic<float>* chorusTime;
-        std::atomic<float>* chorusRate;
-        std::atomic<float>* envelopeOn;
-        std::atomic<float>* envelopeAttack;
-        std::atomic<float>* envelopeDecay;
-        std::atomic<float>* envelopeSustain;
-        std::atomic<float>* envelopeRelease;
-        std::atomic<float>* envelopeAmount;
-        std::atomic<float>* envelopeMidi;
-        std::atomic<float>* envelopeRetrigger;
-    };
-    RawValues raw;
+    EffectSettingsReader settingsReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltFXAudioProcessor)
 };

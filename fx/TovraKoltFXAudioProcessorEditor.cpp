@@ -18,49 +18,14 @@ constexpr int envelopeSectionX = 636; // the envelope section runs from column 9
 } // namespace
 
 TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner)
-    : AudioProcessorEditor (owner), effectProcessor (owner)
+    : AudioProcessorEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable)
 {
     setLookAndFeel (&laf);
-    setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), editorHeight);
+    setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
 
-    for (auto* knob : { &driveKnob, &cutoffKnob, &resonanceKnob, &chorusWetKnob, &chorusTimeKnob, &chorusRateKnob,
-                        &attackKnob, &decayKnob, &sustainKnob, &releaseKnob, &amountKnob, &retriggerKnob })
-        addAndMakeVisible (*knob);
-
-    auto& state = effectProcessor.parameters;
-
-    addChoiceItems (filterTypeBox, *state.getParameter (ids::filterType));
-    filterTypeBox.setTitle ("Filter Type");
-    addAndMakeVisible (filterTypeBox);
-    addChoiceItems (resonanceCurveBox, *state.getParameter (ids::resonanceCurve));
-    resonanceCurveBox.setTitle ("Resonance Curve");
-    addAndMakeVisible (resonanceCurveBox);
-
-    envelopeSwitch.setButtonText ("ENV");
-    envelopeSwitch.setTitle ("Envelope");
-    addAndMakeVisible (envelopeSwitch);
+    controls.addAndMakeVisibleIn (*this);
     // The look and feel draws the switch named "midi" as the MIDI/AUTO trigger switch.
-    midiSwitch.setName ("midi");
-    midiSwitch.setButtonText ("MIDI");
-    midiSwitch.setTitle ("Envelope Trigger");
-    addAndMakeVisible (midiSwitch);
-
-    driveAttachment = std::make_unique<SliderAttachment> (state, ids::drive, driveKnob.slider);
-    cutoffAttachment = std::make_unique<SliderAttachment> (state, ids::filterCutoff, cutoffKnob.slider);
-    resonanceAttachment = std::make_unique<SliderAttachment> (state, ids::filterResonance, resonanceKnob.slider);
-    chorusWetAttachment = std::make_unique<SliderAttachment> (state, ids::chorusWet, chorusWetKnob.slider);
-    chorusTimeAttachment = std::make_unique<SliderAttachment> (state, ids::chorusTime, chorusTimeKnob.slider);
-    chorusRateAttachment = std::make_unique<SliderAttachment> (state, ids::chorusRate, chorusRateKnob.slider);
-    attackAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeAttack, attackKnob.slider);
-    decayAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeDecay, decayKnob.slider);
-    sustainAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeSustain, sustainKnob.slider);
-    releaseAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeRelease, releaseKnob.slider);
-    amountAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeAmount, amountKnob.slider);
-    retriggerAttachment = std::make_unique<SliderAttachment> (state, ids::envelopeRetrigger, retriggerKnob.slider);
-    filterTypeAttachment = std::make_unique<ComboBoxAttachment> (state, ids::filterType, filterTypeBox);
-    resonanceCurveAttachment = std::make_unique<ComboBoxAttachment> (state, ids::resonanceCurve, resonanceCurveBox);
-    envelopeOnAttachment = std::make_unique<ButtonAttachment> (state, ids::envelopeOn, envelopeSwitch);
-    envelopeMidiAttachment = std::make_unique<ButtonAttachment> (state, ids::envelopeMidi, midiSwitch);
+    controls.toggleFor (ids::envelopeMidi).setName ("midi");
 }
 
 TovraKoltFXAudioProcessorEditor::~TovraKoltFXAudioProcessorEditor()
@@ -70,7 +35,7 @@ TovraKoltFXAudioProcessorEditor::~TovraKoltFXAudioProcessorEditor()
 
 int TovraKoltFXAudioProcessorEditor::rowHeight() const noexcept
 {
-    return (getHeight() - headerHeight) / 2;
+    return (getHeight() - headerHeight) / numRows;
 }
 
 juce::Rectangle<int> TovraKoltFXAudioProcessorEditor::cell (int column, int row) const noexcept
@@ -81,35 +46,27 @@ juce::Rectangle<int> TovraKoltFXAudioProcessorEditor::cell (int column, int row)
 
 void TovraKoltFXAudioProcessorEditor::resized()
 {
-    driveKnob.setBounds (cell (0, 0));
-    cutoffKnob.setBounds (cell (2, 0));
-    resonanceKnob.setBounds (cell (3, 0));
-    chorusWetKnob.setBounds (cell (5, 0));
-    chorusTimeKnob.setBounds (cell (6, 0));
-    chorusRateKnob.setBounds (cell (7, 0));
-    attackKnob.setBounds (cell (9, 0));
-    decayKnob.setBounds (cell (10, 0));
-    sustainKnob.setBounds (cell (11, 0));
-    releaseKnob.setBounds (cell (12, 0));
-    amountKnob.setBounds (cell (13, 0));
-    retriggerKnob.setBounds (cell (14, 0));
-
-    const auto placeCombo = [] (juce::ComboBox& box, juce::Rectangle<int> area)
+    controls.forEachKnob ([this] (auto placed) { placed.control.setBounds (cell (placed.parameter.slot.column, placed.parameter.slot.row)); });
+    controls.forEachComboBox ([this] (auto placed)
     {
-        box.setBounds (area.getX() + 4, area.getY() + (area.getHeight() - comboHeight) / 2,
-                       area.getWidth() - 8, comboHeight);
-    };
-    placeCombo (filterTypeBox, cell (2, 1));
-    placeCombo (resonanceCurveBox, cell (3, 1));
+        const auto area = cell (placed.parameter.slot.column, placed.parameter.slot.row);
+        placed.control.setBounds (area.getX() + 4, area.getY() + (area.getHeight() - comboHeight) / 2,
+                                  area.getWidth() - 8, comboHeight);
+    });
 
-    // The two switches form one pair, centred in the envelope section's lower row.
+    // The switches form one row, centred in the envelope section's lower row.
+    int numSwitches = 0;
+    controls.forEachToggle ([&numSwitches] (auto) { ++numSwitches; });
     const int h = rowHeight();
-    const int pairWidth = switchWidth + switchGap + switchWidth;
+    const int rowWidth = numSwitches * switchWidth + (numSwitches - 1) * switchGap;
     const int sectionWidth = getWidth() - envelopeSectionX;
-    const int switchX = envelopeSectionX + (sectionWidth - pairWidth) / 2;
+    int switchX = envelopeSectionX + (sectionWidth - rowWidth) / 2;
     const int switchY = headerHeight + h + (h - switchHeight) / 2;
-    envelopeSwitch.setBounds (switchX, switchY, switchWidth, switchHeight);
-    midiSwitch.setBounds (switchX + switchWidth + switchGap, switchY, switchWidth, switchHeight);
+    controls.forEachToggle ([&switchX, switchY] (auto placed)
+    {
+        placed.control.setBounds (switchX, switchY, switchWidth, switchHeight);
+        switchX += switchWidth + switchGap;
+    });
 }
 
 void TovraKoltFXAudioProcessorEditor::paint (juce::Graphics& g)

@@ -3,12 +3,11 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "ui/FXLKnob.h"
 #include "ui/FXTovraLAF.h"
-#include "ui/NamedControls.h"
+#include "ui/ParameterControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <memory>
 
 namespace tovrakolt
 {
@@ -28,7 +27,8 @@ public:
     // Column widths of the layout grid; columns 1, 4 and 8 are gutters between the sections.
     static constexpr std::array<int, 15> columnWidths { 95, 22, 95, 95, 22, 95, 95, 95, 22, 80, 80, 80, 80, 80, 80 };
     static constexpr int headerHeight = 34;
-    static constexpr int editorHeight = 224;
+    static constexpr int gridRowHeight = 95;
+    static constexpr int numRows = gridRowsOf (effectParameterTable);
 
 private:
     int rowHeight() const noexcept;
@@ -39,33 +39,7 @@ private:
     // Declared before the controls so that it is built first and destroyed last.
     FXTovraLAF laf;
 
-    FXLKnob driveKnob { "Drive" };
-    FXLKnob cutoffKnob { "Cutoff" };
-    FXLKnob resonanceKnob { "Resonance" };
-    NamedComboBox filterTypeBox;
-    NamedComboBox resonanceCurveBox;
-    FXLKnob chorusWetKnob { "Wet", "Chorus Wet" };
-    FXLKnob chorusTimeKnob { "Time", "Chorus Time" };
-    FXLKnob chorusRateKnob { "Rate", "Chorus Rate" };
-    FXLKnob attackKnob { "Attack", "Envelope Attack" };
-    FXLKnob decayKnob { "Decay", "Envelope Decay" };
-    FXLKnob sustainKnob { "Sustain", "Envelope Sustain" };
-    FXLKnob releaseKnob { "Release", "Envelope Release" };
-    FXLKnob amountKnob { "Amount", "Envelope Amount" };
-    FXLKnob retriggerKnob { "Retrigger", "Envelope Retrigger" };
-    NamedToggle envelopeSwitch { "On", "Off" };
-    NamedToggle midiSwitch { "MIDI", "Auto" };
-
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
-    std::unique_ptr<SliderAttachment> driveAttachment, cutoffAttachment, resonanceAttachment,
-        chorusWetAttachment, chorusTimeAttachment, chorusRateAttachment,
-        attackAttachment, decayAttachment, sustainAttachment, releaseAttachment,
-        amountAttachment, retriggerAttachment;
-    std::unique_ptr<ComboBoxAttachment> filterTypeAttachment, resonanceCurveAttachment;
-    std::unique_ptr<ButtonAttachment> envelopeOnAttachment, envelopeMidiAttachment;
+    ParameterControls<FXLKnob> controls;
 
     // Tooltips show inside the editor, in the standalone window and in a plug-in host alike.
     juce::TooltipWindow tooltipWindow { this };

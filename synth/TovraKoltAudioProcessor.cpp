@@ -43,7 +43,7 @@ std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Ar
 TovraKoltAudioProcessor::TovraKoltAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKolt", createParameterLayout()),
-      settingsReader (parameters)
+      settingsReader (synthParameterTable, parameters)
 {
     for (int i = 0; i < numFactorySounds; ++i)
         programValues.push_back (normalisedValuesOf (factorySounds[i], getParameters()));
@@ -51,7 +51,7 @@ TovraKoltAudioProcessor::TovraKoltAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltAudioProcessor::createParameterLayout()
 {
-    return createSynthParameterLayout();
+    return tovrakolt::createParameterLayout (synthParameterTable);
 }
 
 const juce::String TovraKoltAudioProcessor::getName() const

@@ -1,7 +1,6 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
 #include "app/FileDialog.h"
-#include "app/ParameterIds.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "ui/EditorFrame.h"
 
@@ -11,8 +10,6 @@ namespace tovrakolt
 {
 namespace
 {
-constexpr int editorWidth = 804;
-constexpr int editorHeight = 586;
 
 // The header's description line; it names the current sound and opens the bank's menu.
 const juce::Rectangle<int> descriptionArea { 140, 0, 420, 34 };
@@ -31,27 +28,11 @@ constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWi
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processorRef (owner)
+    : juce::AudioProcessorEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
 {
     setLookAndFeel (&laf);
 
-    for (const auto& slot : comboSlots())
-    {
-        addChoiceItems (slot.box, *processorRef.parameters.getParameter (slot.parameterId));
-        slot.box.setTitle (slot.fullName);
-    }
-
-    for (auto* box : { &o1WaveA, &o1OctA, &o1WaveB, &o1OctB, &o2WaveA, &o2OctA, &o2WaveB, &o2OctB })
-        addAndMakeVisible (*box);
-    for (auto* knob : { &o1Morph, &o1Detune, &o2Morph, &o2Detune, &oscMix, &drive, &fm, &spread,
-                        &filterCutoff, &filterResonance })
-        addAndMakeVisible (*knob);
-    addAndMakeVisible (filterType);
-    addAndMakeVisible (resonanceCurve);
-    for (auto* knob : { &filterAttack, &filterDecay, &filterSustain, &filterRelease, &filterFade, &filterDepth,
-                        &ampVolume, &ampVelocity, &ampAttack, &ampDecay, &ampSustain, &ampRelease, &ampFade,
-                        &chorusWet, &chorusTime, &chorusRate, &glide })
-        addAndMakeVisible (*knob);
+    controls.addAndMakeVisibleIn (*this);
 
     randomizeButton.setButtonText ("Randomize");
     randomizeButton.setTooltip ("Randomize: a new random sound; resonance, volume, chorus and glide stay");
@@ -62,16 +43,6 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
         juce::Random random; // freshly and differently started on every click
         randomizeParameters (processorRef.parameters, random, excludedIds);
     };
-
-    const auto knobs = knobSlots();
-    for (size_t i = 0; i < knobs.size(); ++i)
-        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processorRef.parameters, knobs[i].parameterId, knobs[i].knob.slider);
-
-    const auto boxes = comboSlots();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        comboBoxAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            processorRef.parameters, boxes[i].parameterId, boxes[i].box);
 
     for (auto* button : { &saveButton, &loadButton })
     {
@@ -102,7 +73,7 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
     }
 
     processorRef.addListener (this);
-    setSize (editorWidth, editorHeight);
+    setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
@@ -111,55 +82,6 @@ TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
     for (auto* button : { &saveButton, &loadButton, &previousSoundButton, &nextSoundButton })
         button->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
-}
-
-std::array<TovraKoltAudioProcessorEditor::KnobSlot, 27> TovraKoltAudioProcessorEditor::knobSlots() noexcept
-{
-    return { {
-        { o1Morph, ids::o1Morph, 2, 0 },
-        { o1Detune, ids::o1Detune, 2, 1 },
-        { o2Morph, ids::o2Morph, 2, 2 },
-        { o2Detune, ids::o2Detune, 2, 3 },
-        { oscMix, ids::oscMix, 3, 0 },
-        { drive, ids::drive, 3, 1 },
-        { fm, ids::fm, 3, 2 },
-        { spread, ids::spread, 3, 3 },
-        { filterCutoff, ids::filterCutoff, 5, 0 },
-        { filterResonance, ids::filterResonance, 6, 0 },
-        { filterAttack, ids::filterAttack, 5, 2 },
-        { filterDecay, ids::filterDecay, 6, 2 },
-        { filterSustain, ids::filterSustain, 5, 3 },
-        { filterRelease, ids::filterRelease, 6, 3 },
-        { filterFade, ids::filterFade, 5, 4 },
-        { filterDepth, ids::filterDepth, 6, 4 },
-        { ampVolume, ids::ampVolume, 8, 0 },
-        { ampVelocity, ids::ampVelocity, 9, 0 },
-        { ampAttack, ids::ampAttack, 8, 2 },
-        { ampDecay, ids::ampDecay, 9, 2 },
-        { ampSustain, ids::ampSustain, 8, 3 },
-        { ampRelease, ids::ampRelease, 9, 3 },
-        { ampFade, ids::ampFade, 8, 4 },
-        { chorusWet, ids::chorusWet, 0, 5 },
-        { chorusTime, ids::chorusTime, 1, 5 },
-        { chorusRate, ids::chorusRate, 2, 5 },
-        { glide, ids::glide, 3, 5 },
-    } };
-}
-
-std::array<TovraKoltAudioProcessorEditor::ComboSlot, 10> TovraKoltAudioProcessorEditor::comboSlots() noexcept
-{
-    return { {
-        { o1WaveA, ids::o1WaveA, "OSC1 Wave A", 0, 0 },
-        { o1OctA, ids::o1OctA, "OSC1 Octave A", 1, 0 },
-        { o1WaveB, ids::o1WaveB, "OSC1 Wave B", 0, 1 },
-        { o1OctB, ids::o1OctB, "OSC1 Octave B", 1, 1 },
-        { o2WaveA, ids::o2WaveA, "OSC2 Wave A", 0, 2 },
-        { o2OctA, ids::o2OctA, "OSC2 Octave A", 1, 2 },
-        { o2WaveB, ids::o2WaveB, "OSC2 Wave B", 0, 3 },
-        { o2OctB, ids::o2OctB, "OSC2 Octave B", 1, 3 },
-        { filterType, ids::filterType, "Filter Type", 5, 1 },
-        { resonanceCurve, ids::resonanceCurve, "Resonance Curve", 6, 1 },
-    } };
 }
 
 int TovraKoltAudioProcessorEditor::rowHeight() const noexcept
@@ -195,14 +117,12 @@ juce::String TovraKoltAudioProcessorEditor::soundDescription() const
 
 void TovraKoltAudioProcessorEditor::resized()
 {
-    for (const auto& slot : knobSlots())
-        slot.knob.setBounds (cell (slot.column, slot.row));
-
-    for (const auto& slot : comboSlots())
+    controls.forEachKnob ([this] (auto placed) { placed.control.setBounds (cell (placed.parameter.slot.column, placed.parameter.slot.row)); });
+    controls.forEachComboBox ([this] (auto placed)
     {
-        const auto c = cell (slot.column, slot.row);
-        slot.box.setBounds (c.getX() + 4, c.getY() + (c.getHeight() - 22) / 2, c.getWidth() - 8, 22);
-    }
+        const auto c = cell (placed.parameter.slot.column, placed.parameter.slot.row);
+        placed.control.setBounds (c.getX() + 4, c.getY() + (c.getHeight() - 22) / 2, c.getWidth() - 8, 22);
+    });
 
     const auto randomizeCell = cell (0, 4);
     randomizeButton.setBounds (randomizeCell.getX() + 6, randomizeCell.getY() + (randomizeCell.getHeight() - 32) / 2,
@@ -219,13 +139,15 @@ void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
 {
     auto& parameters = processorRef.parameters;
 
-    for (const auto& slot : knobSlots())
-        slot.knob.slider.setValue (parameters.getRawParameterValue (slot.parameterId)->load(),
-                                   juce::sendNotificationAsync);
-
-    for (const auto& slot : comboSlots())
-        slot.box.setSelectedItemIndex ((int) parameters.getRawParameterValue (slot.parameterId)->load(),
-                                       juce::sendNotificationAsync);
+    controls.forEachKnob ([&parameters] (auto placed)
+    {
+        placed.control.slider.setValue (parameters.getRawParameterValue (placed.parameter.id)->load(), juce::sendNotificationAsync);
+    });
+    controls.forEachComboBox ([&parameters] (auto placed)
+    {
+        placed.control.setSelectedItemIndex ((int) parameters.getRawParameterValue (placed.parameter.id)->load(),
+                                             juce::sendNotificationAsync);
+    });
 }
 
 void TovraKoltAudioProcessorEditor::completePresetSave (SafeEditor editor, const juce::File& chosen,

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "synth/Presets.h"
+#include "synth/SynthParameters.h"
 #include "ui/LKnob.h"
-#include "ui/NamedControls.h"
+#include "ui/ParameterControls.h"
 #include "ui/TovraLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <memory>
 
 namespace tovrakolt
 {
@@ -24,8 +24,9 @@ class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int headerHeight = 34;
-    static constexpr int numRows = 6;
+    static constexpr int gridRowHeight = 92;
     static constexpr std::array<int, 10> columnWidths { 95, 95, 95, 95, 22, 95, 95, 22, 95, 95 };
+    static constexpr int numRows = gridRowsOf (synthParameterTable);
 
     explicit TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor&);
     ~TovraKoltAudioProcessorEditor() override;
@@ -64,24 +65,6 @@ public:
                                     const PresetAlert& alert = showPresetWarning);
 
 private:
-    struct KnobSlot
-    {
-        LKnob& knob;
-        const char* parameterId;
-        int column, row;
-    };
-
-    struct ComboSlot
-    {
-        juce::ComboBox& box;
-        const char* parameterId;
-        const char* fullName;
-        int column, row;
-    };
-
-    std::array<KnobSlot, 27> knobSlots() noexcept;
-    std::array<ComboSlot, 10> comboSlots() noexcept;
-
     void choosePresetToSave();
     void choosePresetToLoad();
     void showSoundMenu();
@@ -104,29 +87,11 @@ private:
 
     TovraLAF laf;
 
-    NamedComboBox o1WaveA, o1OctA, o1WaveB, o1OctB;
-    LKnob o1Morph { "O1 Morph", "OSC1 Morph" }, o1Detune { "O1 Detune", "OSC1 Detune" };
-    NamedComboBox o2WaveA, o2OctA, o2WaveB, o2OctB;
-    LKnob o2Morph { "O2 Morph", "OSC2 Morph" }, o2Detune { "O2 Detune", "OSC2 Detune" };
-    LKnob oscMix { "OSC Mix" }, drive { "Drive" }, fm { "FM" }, spread { "Spread" };
-    LKnob filterCutoff { "Cutoff" }, filterResonance { "Resonance" };
-    NamedComboBox filterType, resonanceCurve;
-    LKnob filterAttack { "Flt Attack", "Filter Attack" }, filterDecay { "Flt Decay", "Filter Decay" };
-    LKnob filterSustain { "Flt Sustain", "Filter Sustain" }, filterRelease { "Flt Release", "Filter Release" };
-    LKnob filterFade { "Flt Fade", "Filter Fade" }, filterDepth { "Flt Depth", "Filter Depth" };
-    LKnob ampVolume { "Volume" }, ampVelocity { "Velocity" };
-    LKnob ampAttack { "Amp Attack" }, ampDecay { "Amp Decay" };
-    LKnob ampSustain { "Amp Sustain" }, ampRelease { "Amp Release" };
-    LKnob ampFade { "Amp Fade" };
-    LKnob chorusWet { "Chorus Wet" }, chorusTime { "Chorus Time" }, chorusRate { "Chorus Rate" };
-    LKnob glide { "Glide" };
+    ParameterControls<LKnob> controls;
 
     juce::TextButton randomizeButton, saveButton { "SAVE" }, loadButton { "LOAD" };
     SoundNameButton soundNameButton;
     juce::TextButton previousSoundButton { "<" }, nextSoundButton { ">" };
-
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 27> sliderAttachments;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 10> comboBoxAttachments;
 
     // Tooltips show inside the editor, in the standalone window and in a plug-in host alike.
     juce::TooltipWindow tooltipWindow { this };

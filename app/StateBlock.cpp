@@ -205,6 +205,7 @@ bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void*
     settleOnStoredValues (parameters, stored);
     return true;
 }
+
 juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& destination)
 {
     const auto path = file.getFullPathName();
@@ -225,21 +226,21 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& destinati
         return failure (tooLarge);
 
     // Some files (those of /proc) report no size, so the reading goes on until the end or the limit.
-    juce::MemoryBlock bytes (static_cast<std::size_t> (maxStateBlockBytes) + 1);
-    std::size_t got = 0;
-    while (got < bytes.getSize())
+    juce::MemoryBlock bytes;
+    char chunk[65536];
+    for (;;)
     {
-        const auto count = ::read (descriptor, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
+        const auto count = ::read (descriptor, chunk, sizeof (chunk));
         if (count == 0)
             break;
         if (count < 0 && errno != EINTR)
             return failure ("cannot be read: " + juce::String::fromUTF8 (std::strerror (errno)));
-        got += static_cast<std::size_t> (std::max<ssize_t> (count, 0));
+        if (count > 0)
+            bytes.append (chunk, static_cast<std::size_t> (count));
+        if (bytes.getSize() > static_cast<std::size_t> (maxStateBlockBytes))
+            return failure (tooLarge);
     }
-    if (got > static_cast<std::size_t> (maxStateBlockBytes))
-        return failure (tooLarge);
 
-    bytes.setSize (got);
     destination = std::move (bytes);
     return juce::Result::ok();
 }

@@ -1,10 +1,13 @@
 #include "app/StandaloneShell.h"
 
+#include "app/AudioDeviceWatch.h"
+#include "app/FileDialog.h"
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
 #include "app/OptionsMenuEntries.h"
 #include "app/PlayerTools.h"
 #include "app/SettingsFile.h"
+#include "app/StateBlock.h"
 #include "app/ZoomSetting.h"
 #include "ui/ZoomGrip.h"
 
@@ -15,6 +18,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <iostream>
 #include <vector>
 
 #if JUCE_LINUX
@@ -76,7 +80,8 @@ enum MenuItem
 // corner to drag zooms the editor, which the window follows. For the synthesizer, the keyboard
 // strip lies under the editor: the window leaves room for it below its content (the editor),
 // scales it as the editor, and the strip plays into the holder's MIDI collector, the path the MIDI
-// devices' notes take too.
+// devices' notes take too. A status line in the title bar tells what the user must know, and "Load
+// a saved state..." reads only what can be a sound.
 class ProgramWindow final : public juce::StandaloneFilterWindow,
                             private juce::ComponentListener
 {
@@ -116,6 +121,31 @@ public:
             removeKeyListener (&strip);
             keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
         }
+    }
+
+    // A short text the user must see (no audio device, a lost JACK server), drawn in the title bar
+    // between the Options button and the title; empty for none.
+    void setStatus (const juce::String& text)
+    {
+        if (text == status)
+            return;
+        status = text;
+        repaint (getTitleBarArea());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        {
+            const juce::Graphics::ScopedSaveState titleBar (g);
+            StandaloneFilterWindow::paint (g);
+        }
+        if (status.isEmpty())
+            return;
+        const auto bar = getTitleBarArea();
+        g.setColour (juce::Colour (statusColour));
+        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold)));
+        g.drawText (status, bar.withLeft (statusLeft).withWidth (bar.getWidth() / 2 - statusLeft - 60),
+                    juce::Justification::centredLeft, true);
     }
 
     juce::BorderSize<int> getContentComponentBorder() const override
@@ -163,6 +193,8 @@ private:
 
     // A new zoom changes the editor's scale, and the strip follows it.
     void componentMovedOrResized (juce::Component&, bool, bool) override { resized(); }
+    static constexpr juce::uint32 statusColour = 0xffffb02e; // amber, on the dark title bar
+    static constexpr int statusLeft = 76;                     // right of the Options button
 
     // JUCE's Options menu, with the keyboard's switch after its own entries.
     void buttonClicked (juce::Button*) override
@@ -201,26 +233,36 @@ private:
                             });
     }
 
-    // As JUCE's own, with the loaded state one undo step.
+    // As JUCE's own, but the file is read by the programs' guarded path (a FIFO or device would block
+    // the window for good, a huge file take all memory) and the loaded state is one undo step.
     void chooseStateToLoad()
     {
-        auto chooser = std::make_shared<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(), "*");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [chooser, window = SafePointer<ProgramWindow> (this)] (const juce::FileChooser& fc)
-                              {
-                                  if (window == nullptr || fc.getResult() == juce::File())
-                                      return;
-                                  window->pluginHolder->setLastFile (fc);
+        chooseFile (TRANS ("Load a saved state"), pluginHolder->getLastFile(), {},
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    [window = SafePointer<ProgramWindow> (this)] (const juce::File& chosen)
+                    {
+                        if (window != nullptr && chosen != juce::File())
+                            window->loadStateFile (chosen);
+                    });
+    }
 
-                                  juce::MemoryBlock state;
-                                  if (fc.getResult().loadFileAsData (state))
-                                      loadState (*window->getAudioProcessor(), state);
-                                  else
-                                      juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon,
-                                                                                                          TRANS ("Error whilst loading"),
-                                                                                                          TRANS ("Couldn't read from the specified file!")),
-                                                                    nullptr);
-                              });
+    void loadStateFile (const juce::File& file)
+    {
+        if (auto* settings = pluginHolder->settings.get())
+            settings->setValue ("lastStateFile", file.getFullPathName());
+
+        juce::MemoryBlock data;
+        if (const auto read = readStateFile (file, data); read.failed())
+        {
+            const auto options = juce::MessageBoxOptions::makeOptionsOk (
+                juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                TRANS ("Couldn't read from the specified file!") + "\n\n" + read.getErrorMessage());
+            messageBox = juce::AlertWindow::showScopedAsync (options, nullptr);
+        }
+        else if (auto* processor = getAudioProcessor())
+        {
+            loadState (*processor, data);
+        }
     }
 
     // The sound of a new processor, taken in as one undo step by the running one.
@@ -298,7 +340,15 @@ private:
     KeyboardStrip strip;
     ZoomGrip zoomGrip;
     bool keyboardShown = false;
+    juce::String status;
+    juce::ScopedMessageBox messageBox;
 };
+
+// One line on stderr, for a program started from a terminal.
+void tellOnTerminal (const juce::String& programName, const juce::String& sentence)
+{
+    std::cerr << programName << ": " << sentence << std::endl;
+}
 } // namespace
 
 StandaloneShell::StandaloneShell (Program programToRun)
@@ -339,22 +389,45 @@ void StandaloneShell::initialise (const juce::String&)
     // The editor keeps its zoom in this program's settings file.
     ZoomSetting::keepInStandaloneSettings (settings.get());
 
-    juce::StandalonePluginHolder* holder = nullptr;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        holderWithoutWindow = createPluginHolder();
-        holder = holderWithoutWindow.get();
-    }
-    else
-    {
-        const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        mainWindow = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
-        mainWindow->setVisible (true);
-        holder = mainWindow->pluginHolder.get();
-        heldWindowEvents.startTimer (10);
+        tellOnTerminal (program.name, "cannot open its window: no X display could be reached (DISPLAY is \""
+                                          + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "\")");
+        setApplicationReturnValue (1);
+        quit();
+        return;
     }
 
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto window = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
+    const juce::Component::SafePointer<ProgramWindow> statusLine (window.get());
+    mainWindow = std::move (window);
+    mainWindow->setVisible (true);
+    heldWindowEvents.startTimer (10);
+    auto* holder = mainWindow->pluginHolder.get();
+
     midiInputs = std::make_unique<MidiInputAutoOpen> (holder->deviceManager, holder->settings.get());
+    audioWatch = std::make_unique<AudioDeviceWatch> (
+        holder->deviceManager,
+        [statusLine] (const juce::String& text)
+        {
+            if (statusLine != nullptr)
+                statusLine->setStatus (text);
+        },
+        [name = program.name] (const juce::String& sentence) { tellOnTerminal (name, sentence); });
+
+    if (settings->noticeOnOpening().isNotEmpty())
+        tellOnTerminal (program.name, settings->noticeOnOpening());
+    if (const auto why = settings->whySettingsCannotBeStored(); why.isNotEmpty())
+    {
+        const auto problem = "settings cannot be stored: " + why + ".";
+        const juce::String advice ("The sound and the device setup will not be kept when the program ends. \"Save current "
+                                   "state...\" in the Options menu keeps the sound in a file of your choice.");
+        tellOnTerminal (program.name, "the " + problem + " " + advice);
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "Settings not stored",
+                                                                              "The " + problem + "\n\n" + advice),
+                                      nullptr);
+    }
 
     catchQuitSignals();
     quitSignalWatch.startTimerHz (10);
@@ -364,17 +437,17 @@ void StandaloneShell::shutdown()
 {
     quitSignalWatch.stopTimer();
     heldWindowEvents.stopTimer();
+    audioWatch = nullptr;
     midiInputs = nullptr;
-    holderWithoutWindow = nullptr;
     mainWindow = nullptr;
     ZoomSetting::keepInStandaloneSettings (nullptr);
-    settings->saveIfNeeded();
+    if (! settings->saveIfNeeded())
+        tellOnTerminal (program.name, "the settings could not be stored in " + settings->getFile().getFullPathName()
+                                          + "; the sound and the device setup are not kept");
 }
 
 void StandaloneShell::systemRequestedQuit()
 {
-    if (holderWithoutWindow != nullptr)
-        holderWithoutWindow->savePluginState();
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
 

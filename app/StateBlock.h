@@ -19,17 +19,23 @@ inline constexpr const char* midiLearnElementType = "MIDI_LEARN";
 void writeStateBlock (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination,
                       const MidiLearn* mappings = nullptr, std::unique_ptr<juce::XmlElement> soundElement = nullptr);
 
-// The XML of a state block, or nullptr when it is none (too short, wrong magic, bad length, text
-// that is not well-formed UTF-8, bad XML).
+// The largest state block, saved state or preset that is read. A sound takes a few kilobytes.
+inline constexpr int maxStateBlockBytes = 1024 * 1024;
+
+// The XML of a state block, or nullptr when it is none (too short or larger than maxStateBlockBytes,
+// wrong magic, bad length, text that is not well-formed UTF-8, nested too deeply, bad XML).
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes);
 
 // Applies a state block to the parameters. Anything that is not a block of this program's state type
-// (too short, wrong magic, bad length, bad XML or an attribute given twice, another root) is ignored
-// and changes nothing. The mappings a block holds replace the given ones; a block without any leaves
-// them as they are.
+// (too short or too large, wrong magic, bad length, bad or too deeply nested XML or an attribute
+// given twice, another root) is ignored and changes nothing.
+// Of a block that is applied only what the program knows is kept, and so saved again: one PARAM
+// child per parameter with its "id" and "value", and whole children of the types in
+// otherChildTypes, the program's other parts of its state. The mappings a block holds replace the
+// given ones; a block without any leaves them as they are.
 // Returns whether the block was applied.
 bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
-                     MidiLearn* mappings = nullptr);
+                     MidiLearn* mappings = nullptr, const juce::StringArray& otherChildTypes = {});
 
 // Why a block would not be applied to the processor ("not a saved state", "a state of TovraKoltFX"),
 // or an empty string when it would be.
@@ -44,4 +50,9 @@ juce::MemoryBlock soundStateOf (juce::AudioProcessor& processor);
 
 // Loads a state block's sound, keeping the processor's mappings whatever the block holds.
 void loadSound (juce::AudioProcessor& processor, const juce::MemoryBlock& state);
+
+// Reads a saved state or preset file for loading. Only a regular file is read, so that a FIFO or a
+// device never blocks the caller, and only up to maxStateBlockBytes; anything else fails with a
+// message that names the file and says why.
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& destination);
 } // namespace tovrakolt

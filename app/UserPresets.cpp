@@ -15,7 +15,6 @@ namespace tovrakolt
 namespace
 {
 constexpr int deepestLevel = 8;
-constexpr juce::int64 largestSoundFile = 16 * 1024 * 1024; // a sound is a few kilobytes
 
 bool inNameOrder (const juce::File& a, const juce::File& b)
 {
@@ -81,12 +80,11 @@ juce::Result loadSoundFile (juce::AudioProcessor& processor, const juce::File& f
     const auto name = file.getFileName();
     if (! file.existsAsFile())
         return juce::Result::fail (name + " is no longer there.");
-    if (file.getSize() > largestSoundFile)
-        return juce::Result::fail (name + " is too large to be a sound.");
 
+    // Read by the guarded path: a FIFO or device in the folder would block, a huge file take memory.
     juce::MemoryBlock state;
-    if (! file.loadFileAsData (state))
-        return juce::Result::fail (name + " could not be read.");
+    if (const auto read = readStateFile (file, state); read.failed())
+        return read;
 
     if (const auto problem = whyNotAStateOf (processor, state.getData(), static_cast<int> (state.getSize())); problem.isNotEmpty())
         return juce::Result::fail (name + " " + problem + ".");

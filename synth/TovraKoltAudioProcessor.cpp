@@ -63,7 +63,7 @@ bool sameFiles (const std::optional<TovraKoltAudioProcessor::NamedTuning>& a,
 // parameter the sound does not name keeps its default.
 std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.stateBlock, (int) sound.size);
+    const auto xml = xmlFromStateBlock (sound.stateBlock, (int) sound.size);
     std::vector<float> values;
     for (auto* parameter : parameters)
     {

@@ -1,5 +1,6 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
+#include "app/FileDialog.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "synth/TuningMenu.h"
 #include "ui/EditorFrame.h"
@@ -154,10 +155,18 @@ void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
 }
 
 void TovraKoltAudioProcessorEditor::completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                                        const PresetAlert& alert)
+                                                        const PresetAlert& alert, const OverwriteQuestion& ask)
 {
-    if (editor != nullptr)
-        savePreset (editor->processorRef, chosen, alert);
+    if (editor == nullptr)
+        return;
+    if (! needsOverwriteQuestion (chosen))
+        return savePreset (editor->processorRef, chosen, alert);
+
+    ask (presetFileFor (chosen), [editor, chosen, alert]
+         {
+             if (editor != nullptr)
+                 savePreset (editor->processorRef, chosen, alert);
+         });
 }
 
 void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const juce::File& chosen,
@@ -169,22 +178,17 @@ void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const
 
 void TovraKoltAudioProcessorEditor::choosePresetToSave()
 {
-    // The chooser keeps itself alive through its own completion handler until that has run.
-    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetSave (editor, fc.getResult()); });
+    chooseFile ("Save preset", proposedPresetFile(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetSave (editor, chosen); });
 }
 
 void TovraKoltAudioProcessorEditor::choosePresetToLoad()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", defaultPresetFolder(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetLoad (editor, fc.getResult()); });
+    chooseFile ("Load preset", defaultPresetFolder(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetLoad (editor, chosen); });
 }
 
 juce::File TovraKoltAudioProcessorEditor::proposedPresetFile() const

@@ -59,8 +59,11 @@ public:
     // so the editor is held weakly: once it is gone, its processor may be gone too, and the chosen
     // file is left alone.
     using SafeEditor = juce::Component::SafePointer<TovraKoltAudioProcessorEditor>;
+    // Saving asks first when the preset file is not the file chosen (a name typed without the
+    // extension) and exists already; the chooser asked about the chosen one itself.
     static void completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                    const PresetAlert& alert = showPresetWarning);
+                                    const PresetAlert& alert = showPresetWarning,
+                                    const OverwriteQuestion& ask = askBeforeOverwriting);
     static void completePresetLoad (SafeEditor editor, const juce::File& chosen,
                                     const PresetAlert& alert = showPresetWarning);
 

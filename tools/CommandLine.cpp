@@ -232,11 +232,13 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
     else
         text << "IN.wav is processed at its own sample rate; a mono IN.wav is fed to both input channels.\n"
              << "The output is a stereo WAV file as long as the input plus the tail. A WAV file that holds\n"
-             << "less audio than its header says is rendered as far as it goes, with a warning.\n";
+             << "less audio than its header says is rendered as far as it goes, with a warning. Standard\n"
+             << "input, a pipe or a FIFO is rendered as it arrives, until it ends if its header gives no length.\n";
     text << "IN as - reads standard input and OUT as - writes standard output. An existing OUT that is a\n"
          << "regular file is replaced only once the rendering is complete; a FIFO or device is written into.\n"
          << "OUT may not be the same file as " << inputFilesListed (tool) << ".\n\n"
-         << "Exit status: 0 done, 1 failed, 2 wrong command line, 130 or 143 stopped by SIGINT or SIGTERM.\n\n";
+         << "Exit status: 0 done, 1 failed, 2 wrong command line, 3 the reader of OUT went away before\n"
+         << "the end, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n\n";
 
     text << "The controllers come from " << (midiInput ? inputName (tool) : juce::String ("--midi FILE.mid"))
          << ": 0 gives a parameter its minimum, 127 its maximum, through\n"

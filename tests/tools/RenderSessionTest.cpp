@@ -67,7 +67,7 @@ public:
     }
 
     void getStateInformation (juce::MemoryBlock& destination) override { writeStateBlock (parameters, destination); }
-    void setStateInformation (const void* data, int size) override { readStateBlock (parameters, data, size); }
+    void setStateInformation (const void* data, int size) override { readStateBlock (parameters, data, size, {}); }
 
     const juce::String getName() const override { return "Probe"; }
     void releaseResources() override {}

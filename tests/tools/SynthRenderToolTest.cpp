@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // End to end: the real tovrakolt-render executable on real MIDI, state and WAV files.
 namespace tovrakolt::test
@@ -182,6 +184,10 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     const unsigned char hugeDelta[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 11,
                                         0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0, 0xff, 0x2f, 0 };
     ASSERT_TRUE ((folder / "forever.mid").replaceWithData (hugeDelta, sizeof (hugeDelta)));
+    // A note-on's data bytes with no status byte before them.
+    const unsigned char noStatus[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 7,
+                                       0, 60, 100, 0, 0xff, 0x2f, 0 };
+    ASSERT_TRUE ((folder / "damaged.mid").replaceWithData (noStatus, sizeof (noStatus)));
 
     expectEachRefused (renderer, folder, {
         { "missing input", { "@missing.mid", "@out.wav" }, "cannot open" },
@@ -200,6 +206,8 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
         { "state of the effect", { "--state", "@effect.state", "@song.mid", "@out.wav" }, "not of \"TovraKolt\"" },
         { "state is MIDI", { "--state", "@song.mid", "@song.mid", "@out.wav" }, "is not a saved state or preset" },
         { "missing state", { "--state", "@missing.state", "@song.mid", "@out.wav" }, "cannot open state file" },
+        { "damaged MIDI", { "@damaged.mid", "@out.wav" }, "damaged.mid is not a standard MIDI file: track 1, byte 23: a data byte with no status byte before it" },
+        { "endless state", { "--state", "/dev/zero", "@song.mid", "@out.wav" }, "/dev/zero holds more than 1024 KB, too much for a saved state" },
         { "output folder missing", { "@song.mid", "@nowhere/out.wav" }, "does not exist" },
     });
 }
@@ -280,7 +288,7 @@ TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlier
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
     writeMidi (folder / "long.mid", singleNote (57, 1200.0));
 
-    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    for (const auto& [signal, exitCode] : { std::pair { SIGHUP, 129 }, std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
         SCOPED_TRACE (exitCode);
         ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
@@ -313,6 +321,98 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     file.loadFileAsData (bytes);
     return bytes;
 }
+
+// Raw bytes of a one-track MIDI file at 480 ticks per quarter note and 120 bpm, from its events
+// (delta times included); an end-of-track event is added.
+void writeMidiBytes (const juce::File& file, std::vector<juce::uint8> events)
+{
+    events.insert (events.end(), { 0x00, 0xff, 0x2f, 0x00 });
+    juce::MemoryOutputStream bytes;
+    bytes.write ("MThd", 4);
+    for (const int value : { 6, 0, 1, 480 })
+        value == 6 ? bytes.writeIntBigEndian (value) : bytes.writeShortBigEndian (static_cast<short> (value));
+    bytes.write ("MTrk", 4);
+    bytes.writeIntBigEndian (static_cast<int> (events.size()));
+    bytes.write (events.data(), events.size());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+}
+
+TEST_F (SynthRenderToolTest, SystemExclusiveSplitIntoPacketsLeavesTheSongItsLengthAndTheNoteItsEnd)
+{
+    // Half a second of A3, with a system-exclusive message sent in two packets while it plays.
+    writeMidiBytes (folder / "split.mid", { 0x00, 0x90, 57, 100,
+                                           0x00, 0xf0, 0x03, 0x43, 0x12, 0x00,
+                                           0x0a, 0xf7, 0x02, 0x00, 0xf7,
+                                           0x83, 0x56, 0x80, 57, 0x00 });
+    const auto run = runRenderTool (renderer, plainSine + juce::StringArray { "--sample-rate", "48000", "--tail", "0.5",
+                                                                              (folder / "split.mid").getFullPathName(),
+                                                                              (folder / "out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+
+    const auto output = readWav (folder / "out.wav");
+    ASSERT_EQ (output.audio.getNumSamples(), 48000);
+    EXPECT_GT (peakBetween (output.audio, 0.1, 0.4, 48000.0), 0.05) << "the note sounds";
+    EXPECT_LT (peakBetween (output.audio, 0.7, 1.0, 48000.0), 1.0e-4) << "and ends with its note-off";
+}
+
+TEST_F (SynthRenderToolTest, AStormOfNotesAtOneTickIsRenderedAndAStopIsHonouredAtOnce)
+{
+    // 400,000 note-ons at the first tick, then a note of ten minutes: rendered in one-sample blocks,
+    // long enough to be stopped once the storm is past.
+    std::vector<juce::uint8> events;
+    for (int i = 0; i < 400000; ++i)
+        events.insert (events.end(), { 0x00, 0x90, static_cast<juce::uint8> (36 + i % 60), 100 });
+    events.insert (events.end(), { 0x00, 0x90, 57, 100, 0xa3, 0x94, 0x00, 0x80, 57, 0x00 });
+    writeMidiBytes (folder / "storm.mid", events);
+
+    const auto filesBefore = folder.fileNames();
+    bool rendering = false;
+    const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1",
+                                                       (folder / "storm.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
+                                           [&] { return rendering = folder.fileNames().size() > filesBefore.size(); },
+                                           SIGTERM);
+    EXPECT_TRUE (rendering) << "the storm was not read within 20 s";
+    EXPECT_EQ (run.exitCode, 143) << run.errorOutput;
+    EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ (folder.fileNames(), filesBefore);
+}
+
+TEST_F (SynthRenderToolTest, StateFromAPipeIsReadAndAFifoWithoutWriterCanBeStopped)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    juce::StringPairArray highPass;
+    highPass.set (ids::filterType, "4");
+    writeStateBlock (folder / "hp.state", "TovraKolt", highPass);
+    const auto fromFile = runRenderTool (renderer, { "--state", (folder / "hp.state").getFullPathName(),
+                                                     (folder / "song.mid").getFullPathName(), (folder / "file.wav").getFullPathName() });
+    ASSERT_EQ (fromFile.exitCode, 0) << fromFile.errorOutput;
+
+    // As a shell's <(cat hp.state) hands it over: a pipe, named /dev/fd/N in the tool.
+    juce::MemoryBlock state;
+    ASSERT_TRUE ((folder / "hp.state").loadFileAsData (state));
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    fcntl (ends[1], F_SETFD, FD_CLOEXEC);
+    ASSERT_EQ (write (ends[1], state.getData(), state.getSize()), static_cast<ssize_t> (state.getSize()));
+    close (ends[1]);
+    const auto fromPipe = runRenderTool (renderer, { "--state", "/dev/fd/" + juce::String (ends[0]),
+                                                     (folder / "song.mid").getFullPathName(), (folder / "pipe.wav").getFullPathName() });
+    close (ends[0]);
+    ASSERT_EQ (fromPipe.exitCode, 0) << fromPipe.errorOutput;
+    EXPECT_EQ (bytesOf (folder / "pipe.wav"), bytesOf (folder / "file.wav"));
+
+    // A FIFO nobody writes to: the tool waits for a writer until Ctrl-C.
+    const auto fifo = folder / "state.fifo";
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto stopped = runRenderToolAndStop (renderer, { "--state", fifo.getFullPathName(), (folder / "song.mid").getFullPathName(),
+                                                           (folder / "out.wav").getFullPathName() },
+                                               [&] { return juce::Time::getMillisecondCounterHiRes() - started > 500.0; }, SIGINT);
+    EXPECT_EQ (stopped.exitCode, 130) << stopped.errorOutput;
+    EXPECT_NE (stopped.errorOutput.find ("stopped; no output written"), std::string::npos) << stopped.errorOutput;
+    EXPECT_FALSE ((folder / "out.wav").exists());
+}
+
 
 TEST_F (SynthRenderToolTest, OutputThatIsAnInputUnderAnyNameIsRefusedAndLeftIntact)
 {

@@ -1,6 +1,8 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
+#include "app/FileDialog.h"
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningMenu.h"
 #include "ui/EditorFrame.h"
 
 #include <numeric>
@@ -27,7 +29,7 @@ constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWi
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
+    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
 {
     setLookAndFeel (&laf);
 
@@ -73,6 +75,7 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
 
     processorRef.addListener (this);
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
+    enableZoom();
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
@@ -119,6 +122,8 @@ juce::String TovraKoltAudioProcessorEditor::soundDescription() const
         text = category + "  |  " + text;
     if (processorRef.isCurrentProgramModified())
         text += "  (modified)";
+    if (const auto tuning = processorRef.getTuningName(); tuning.isNotEmpty())
+        text += "  |  Tuning: " + tuning;
     return text;
 }
 
@@ -164,10 +169,18 @@ void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
 }
 
 void TovraKoltAudioProcessorEditor::completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                                        const PresetAlert& alert)
+                                                        const PresetAlert& alert, const OverwriteQuestion& ask)
 {
-    if (editor != nullptr)
-        savePreset (editor->processorRef, chosen, alert);
+    if (editor == nullptr)
+        return;
+    if (! needsOverwriteQuestion (chosen))
+        return savePreset (editor->processorRef, chosen, alert);
+
+    ask (presetFileFor (chosen), [editor, chosen, alert]
+         {
+             if (editor != nullptr)
+                 savePreset (editor->processorRef, chosen, alert);
+         });
 }
 
 void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const juce::File& chosen,
@@ -179,22 +192,17 @@ void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const
 
 void TovraKoltAudioProcessorEditor::choosePresetToSave()
 {
-    // The chooser keeps itself alive through its own completion handler until that has run.
-    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetSave (editor, fc.getResult()); });
+    chooseFile ("Save preset", proposedPresetFile(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetSave (editor, chosen); });
 }
 
 void TovraKoltAudioProcessorEditor::choosePresetToLoad()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", defaultPresetFolder(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetLoad (editor, fc.getResult()); });
+    chooseFile ("Load preset", defaultPresetFolder(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetLoad (editor, chosen); });
 }
 
 juce::File TovraKoltAudioProcessorEditor::proposedPresetFile() const
@@ -219,6 +227,8 @@ juce::PopupMenu TovraKoltAudioProcessorEditor::createSoundMenu() const
         }
         menu.addItem (program + 1, processorRef.getProgramName (program), true, program == current);
     }
+    menu.addSeparator();
+    addTuningEntries (menu, processorRef);
     return menu;
 }
 
@@ -227,7 +237,7 @@ void TovraKoltAudioProcessorEditor::showSoundMenu()
     createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
                                      [editor = SafeEditor (this)] (int chosen)
                                      {
-                                         if (editor != nullptr && chosen > 0)
+                                         if (editor != nullptr && chosen > 0 && chosen <= editor->processorRef.getNumPrograms())
                                              editor->chooseSound (chosen - 1);
                                      });
 }

@@ -176,6 +176,8 @@ void TovraSynthesiser::followHeldNotes()
 
 void TovraSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
+    if (! bank.keySounds (midiNoteNumber))
+        return;
     if (! playsMonophonically())
     {
         juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);

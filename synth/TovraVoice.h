@@ -61,6 +61,8 @@ public:
 
     VoiceBank& getBank() noexcept { return bank; }
 
+    // A key the tuning leaves out does not sound and takes no voice from another note, nor a place
+    // in a monophonic line.
     void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void allNotesOff (int midiChannel, bool allowTailOff) override;

@@ -710,14 +710,9 @@ void VoiceBank::prepare (float newSampleRate) noexcept
     sampleRate = newSampleRate;
 }
 
-float VoiceBank::noteFrequency (int midiNoteNumber) const noexcept
-{
-    return static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
-}
-
 void VoiceBank::moveToNote (int lane, int midiNoteNumber, int midiChannel) noexcept
 {
-    const float frequency = noteFrequency (midiNoteNumber);
+    const auto frequency = keyFrequencies.hz[(std::size_t) midiNoteNumber];
 
     // With glide on, the note slides from wherever this voice last was (440 Hz before its first note).
     if (! (settings.glide > 0.001f && state.currentFrequency[lane] > 10.0f))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/SynthSettings.h"
+#include "synth/Tuning.h"
 
 #include <cstdint>
 
@@ -73,6 +74,10 @@ public:
     void setSettings (const SynthSettings& newSettings) noexcept { settings = newSettings; }
     const SynthSettings& getSettings() const noexcept { return settings; }
 
+    // The frequency of each key for the notes started from now on; notes already sounding keep theirs.
+    void setKeyFrequencies (const KeyFrequencies& frequencies) noexcept { keyFrequencies = frequencies; }
+    bool keySounds (int midiNoteNumber) const noexcept { return keyFrequencies.sounds (midiNoteNumber); }
+
     // A note on a silent (or stolen) lane: everything starts afresh. A centred lane ignores Spread.
     // Channels are MIDI's, 1..16.
     void startNote (int lane, int midiNoteNumber, float velocity, int midiChannel, bool centred) noexcept;
@@ -108,13 +113,12 @@ public:
 private:
     static constexpr LaneMask laneBit (int lane) noexcept { return LaneMask { 1 } << lane; }
 
-    // The frequency a MIDI note plays at.
-    float noteFrequency (int midiNoteNumber) const noexcept;
     // Sets the lane's target pitch; without glide the lane is there at once.
     void moveToNote (int lane, int midiNoteNumber, int midiChannel) noexcept;
     void restartLfo (int lane, int midiNoteNumber) noexcept;
 
     SynthSettings settings;
+    KeyFrequencies keyFrequencies = KeyFrequencies::equalTemperament();
     float sampleRate = 44100.0f;
     LaneMask soundingLanes = 0;
     LaneMask centredLanes = 0;

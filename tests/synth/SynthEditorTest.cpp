@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -138,7 +139,7 @@ TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_c
     // Six rows of 92 pixels below the header, and the playing row of the same height.
     EXPECT_EQ (editor.getWidth(), 804);
     EXPECT_EQ (editor.getHeight(), 678);
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 
     int found = 0;
     for (const auto& place : controls)
@@ -437,6 +438,8 @@ TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_curr
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            break; // the tuning entries follow
         if (item.isSectionHeader)
         {
             headers.push_back (item.text);
@@ -452,6 +455,43 @@ TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_curr
     EXPECT_EQ (program, numFactorySounds);
     EXPECT_EQ (headers.size(), std::set<juce::String> (headers.begin(), headers.end()).size()) << "a category split in two";
     EXPECT_GE (headers.size(), 7u);
+}
+
+// The sound menu ends with the tuning entries; a loaded tuning is named in the header and marks the
+// sound as changed, and "Equal temperament" takes it back.
+TEST_F (SynthEditorTest, the_sound_menu_offers_tunings_and_the_header_names_a_loaded_one)
+{
+    const auto tuningEntries = [this]
+    {
+        std::map<juce::String, juce::PopupMenu::Item> entries;
+        bool afterSeparator = false;
+        const auto menu = editor.createSoundMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            afterSeparator = afterSeparator || it.getItem().isSeparator;
+            if (afterSeparator && ! it.getItem().isSeparator)
+                entries[it.getItem().text] = it.getItem();
+        }
+        return entries;
+    };
+
+    auto entries = tuningEntries();
+    ASSERT_EQ (entries.size(), 2u);
+    ASSERT_TRUE (entries.count ("Tuning...") == 1 && entries.count ("Equal temperament") == 1);
+    EXPECT_TRUE (entries["Tuning..."].isEnabled);
+    EXPECT_TRUE (entries["Equal temperament"].isTicked);
+    for (const auto& [text, item] : entries)
+        EXPECT_GT (item.itemID, numFactorySounds) << text << " would choose a sound";
+
+    TovraKoltAudioProcessor::NamedTuning fiveEqual { "five-equal", { { "5.scl", "Five\n5\n240.\n480.\n720.\n960.\n2/1\n" }, {} } };
+    ASSERT_FALSE (processor.loadTuning (fiveEqual).has_value());
+    EXPECT_EQ (editor.soundDescription(), "Init  (modified)  |  Tuning: five-equal");
+
+    entries = tuningEntries();
+    EXPECT_FALSE (entries["Equal temperament"].isTicked);
+    entries["Equal temperament"].action();
+    EXPECT_EQ (processor.getTuningName(), "");
+    EXPECT_EQ (editor.soundDescription(), "Init");
 }
 
 // Dragging a knob shows its value, in the parameter's words, until the mouse is released.

@@ -6,15 +6,17 @@
 
 #include <memory>
 
-// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges, and
-// the framework's default attributes except that a float parameter shows its value in its unit.
+// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges unless
+// a step is given, and the framework's default attributes except that a float parameter shows its
+// value in its unit.
 namespace tovrakolt
 {
 // A skewed range brings a value back from its normalised position only to within a float step or
 // two (a default of 250 would come back as 249.99995, and a fresh instance would play and store
 // that): here the default's own position maps back to the default exactly. Every other position
-// maps as the plain skewed range maps it.
-inline juce::NormalisableRange<float> rangeKeepingDefault (float minimum, float maximum, float skew, float defaultValue)
+// maps as the plain skewed range maps it, and a step (0 for none) snaps values as it does there.
+inline juce::NormalisableRange<float> rangeKeepingDefault (float minimum, float maximum, float step, float skew,
+                                                           float defaultValue)
 {
     const juce::NormalisableRange<float> skewed (minimum, maximum, 0.0f, skew);
     const auto defaultPosition = skewed.convertTo0to1 (defaultValue);
@@ -24,18 +26,19 @@ inline juce::NormalisableRange<float> rangeKeepingDefault (float minimum, float 
         { return position == defaultPosition ? defaultValue : skewed.convertFrom0to1 (position); },
         [skewed] (float, float, float value) { return skewed.convertTo0to1 (value); });
     range.skew = skew; // the functions' own skew, for whoever reads the range
+    range.interval = step;
     return range;
 }
 
 inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
                                                                       float maximum, float skew, float defaultValue,
-                                                                      ValueUnit unit)
+                                                                      ValueUnit unit, float step)
 {
     const auto attributes = juce::AudioParameterFloatAttributes()
                                 .withStringFromValueFunction ([unit] (float value, int) { return valueToText (value, unit); })
                                 .withValueFromStringFunction ([unit] (const juce::String& text) { return textToValue (text, unit); });
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        rangeKeepingDefault (minimum, maximum, skew, defaultValue),
+                                                        rangeKeepingDefault (minimum, maximum, step, skew, defaultValue),
                                                         defaultValue, attributes);
 }
 

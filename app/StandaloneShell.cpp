@@ -1,15 +1,24 @@
 #include "app/StandaloneShell.h"
 
+#include "app/AudioDeviceWatch.h"
+#include "app/FileDialog.h"
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
+#include "app/OptionsMenuEntries.h"
+#include "app/PlayerTools.h"
 #include "app/SettingsFile.h"
+#include "app/StateBlock.h"
+#include "app/ZoomSetting.h"
+#include "ui/ZoomGrip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cmath>
 #include <csignal>
+#include <iostream>
 #include <vector>
 
 #if JUCE_LINUX
@@ -66,36 +75,84 @@ enum MenuItem
     showKeyboardItem
 };
 
-// JUCE's standalone window with the keyboard strip under the editor: the window leaves room for it
-// below its content (the editor), and the strip plays into the holder's MIDI collector, the path
-// the MIDI devices' notes take too.
-class KeyboardWindow final : public juce::StandaloneFilterWindow
+// JUCE's standalone window for either program, with the player's tools: the Options menu's Load
+// and Reset are undo steps, and Reset keeps the processor (its history and the MIDI mappings); a
+// corner to drag zooms the editor, which the window follows. For the synthesizer, the keyboard
+// strip lies under the editor: the window leaves room for it below its content (the editor),
+// scales it as the editor, and the strip plays into the holder's MIDI collector, the path the MIDI
+// devices' notes take too. A status line in the title bar tells what the user must know, and "Load
+// a saved state..." reads only what can be a sound.
+class ProgramWindow final : public juce::StandaloneFilterWindow,
+                            private juce::ComponentListener
 {
 public:
-    KeyboardWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+    ProgramWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder,
+                   bool withKeyboard)
         : StandaloneFilterWindow (title, background, std::move (holder)),
-          strip (keyboardState)
+          hasKeyboard (withKeyboard),
+          strip (keyboardState),
+          zoomGrip ([this] { return editor(); })
     {
-        keyboardState.addListener (&pluginHolder->player.getMidiMessageCollector());
-        Component::addChildComponent (strip);
-        addKeyListener (&strip);
+        // The editor is resized by zooming it (the grip); JUCE's resizable border would also make
+        // the window's frame wider.
+        setResizable (false, false);
+        Component::addAndMakeVisible (zoomGrip);
+        zoomGrip.setAlwaysOnTop (true);
+        if (auto* zoomed = editor())
+            zoomed->addComponentListener (this);
 
-        const auto* settings = pluginHolder->settings.get();
-        showKeyboard (settings == nullptr || settings->getBoolValue (showKeyboardKey, true));
+        if (hasKeyboard)
+        {
+            keyboardState.addListener (&pluginHolder->player.getMidiMessageCollector());
+            Component::addChildComponent (strip);
+            addKeyListener (&strip);
+            const auto* settings = pluginHolder->settings.get();
+            showKeyboard (settings == nullptr || settings->getBoolValue (showKeyboardKey, true));
+        }
         placeOnScreen();
     }
 
-    ~KeyboardWindow() override
+    ~ProgramWindow() override
     {
-        removeKeyListener (&strip);
-        keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
+        if (auto* zoomed = editor())
+            zoomed->removeComponentListener (this);
+        if (hasKeyboard)
+        {
+            removeKeyListener (&strip);
+            keyboardState.removeListener (&pluginHolder->player.getMidiMessageCollector());
+        }
+    }
+
+    // A short text the user must see (no audio device, a lost JACK server), drawn in the title bar
+    // between the Options button and the title; empty for none.
+    void setStatus (const juce::String& text)
+    {
+        if (text == status)
+            return;
+        status = text;
+        repaint (getTitleBarArea());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        {
+            const juce::Graphics::ScopedSaveState titleBar (g);
+            StandaloneFilterWindow::paint (g);
+        }
+        if (status.isEmpty())
+            return;
+        const auto bar = getTitleBarArea();
+        g.setColour (juce::Colour (statusColour));
+        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold)));
+        g.drawText (status, bar.withLeft (statusLeft).withWidth (bar.getWidth() / 2 - statusLeft - 60),
+                    juce::Justification::centredLeft, true);
     }
 
     juce::BorderSize<int> getContentComponentBorder() const override
     {
         auto border = StandaloneFilterWindow::getContentComponentBorder();
         if (keyboardShown)
-            border.setBottom (border.getBottom() + KeyboardStrip::height);
+            border.setBottom (border.getBottom() + juce::roundToInt (static_cast<float> (KeyboardStrip::height) * zoom()));
         return border;
     }
 
@@ -103,7 +160,15 @@ public:
     {
         StandaloneFilterWindow::resized();
         if (const auto* content = getContentComponent())
-            strip.setBounds (content->getX(), content->getBottom(), content->getWidth(), KeyboardStrip::height);
+        {
+            // Laid out at its own size and shown at the editor's zoom, from the content's bottom left.
+            const auto scale = zoom();
+            strip.setTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (content->getX()),
+                                                                                 static_cast<float> (content->getBottom())));
+            strip.setBounds (0, 0, juce::roundToInt (static_cast<float> (content->getWidth()) / scale), KeyboardStrip::height);
+        }
+        const auto inner = getLocalBounds().reduced (getBorderThickness().getLeft());
+        zoomGrip.setBounds (inner.getRight() - ZoomGrip::size, inner.getBottom() - ZoomGrip::size, ZoomGrip::size, ZoomGrip::size);
     }
 
     void activeWindowStatusChanged() override
@@ -114,7 +179,24 @@ public:
     }
 
 private:
-    // JUCE's Options menu with the keyboard's switch after its own entries.
+    ZoomableEditor* editor() const
+    {
+        auto* processor = getAudioProcessor();
+        return processor != nullptr ? dynamic_cast<ZoomableEditor*> (processor->getActiveEditor()) : nullptr;
+    }
+
+    float zoom() const
+    {
+        const auto* zoomed = editor();
+        return zoomed != nullptr ? zoomed->getZoom() : 1.0f;
+    }
+
+    // A new zoom changes the editor's scale, and the strip follows it.
+    void componentMovedOrResized (juce::Component&, bool, bool) override { resized(); }
+    static constexpr juce::uint32 statusColour = 0xffffb02e; // amber, on the dark title bar
+    static constexpr int statusLeft = 76;                     // right of the Options button
+
+    // JUCE's Options menu, with the keyboard's switch after its own entries.
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
@@ -124,18 +206,70 @@ private:
         menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
         menu.addSeparator();
         menu.addItem (resetItem, TRANS ("Reset to default state"));
-        menu.addSeparator();
-        menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        if (hasKeyboard)
+        {
+            menu.addSeparator();
+            menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        }
+        // The program's own entries act by themselves; their results fall through handleMenuResult.
+        if (auto* entries = dynamic_cast<OptionsMenuEntries*> (pluginHolder->processor.get()))
+        {
+            menu.addSeparator();
+            entries->addOptionsMenuEntries (menu);
+        }
 
-        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<KeyboardWindow> (this)] (int result)
+        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<ProgramWindow> (this)] (int result)
                             {
                                 if (window == nullptr || result == 0)
                                     return;
                                 if (result == showKeyboardItem)
                                     window->toggleKeyboard();
+                                else if (result == loadStateItem)
+                                    window->chooseStateToLoad();
+                                else if (result == resetItem)
+                                    window->resetSound();
                                 else
                                     window->handleMenuResult (result);
                             });
+    }
+
+    // As JUCE's own, but the file is read by the programs' guarded path (a FIFO or device would block
+    // the window for good, a huge file take all memory) and the loaded state is one undo step.
+    void chooseStateToLoad()
+    {
+        chooseFile (TRANS ("Load a saved state"), pluginHolder->getLastFile(), {},
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    [window = SafePointer<ProgramWindow> (this)] (const juce::File& chosen)
+                    {
+                        if (window != nullptr && chosen != juce::File())
+                            window->loadStateFile (chosen);
+                    });
+    }
+
+    void loadStateFile (const juce::File& file)
+    {
+        if (auto* settings = pluginHolder->settings.get())
+            settings->setValue ("lastStateFile", file.getFullPathName());
+
+        juce::MemoryBlock data;
+        if (const auto read = readStateFile (file, data); read.failed())
+        {
+            const auto options = juce::MessageBoxOptions::makeOptionsOk (
+                juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                TRANS ("Couldn't read from the specified file!") + "\n\n" + read.getErrorMessage());
+            messageBox = juce::AlertWindow::showScopedAsync (options, nullptr);
+        }
+        else if (auto* processor = getAudioProcessor())
+        {
+            loadState (*processor, data);
+        }
+    }
+
+    // The sound of a new processor, taken in as one undo step by the running one.
+    void resetSound()
+    {
+        const auto fresh = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+        tovrakolt::resetSound (*getAudioProcessor(), *fresh);
     }
 
     void toggleKeyboard()
@@ -171,19 +305,50 @@ private:
 
         if (x != noPosition && y != noPosition)
         {
-            const auto bounds = juce::Rectangle<int> (x, y, getWidth(), getHeight());
-            setBounds (bounds.constrainedWithin (displays.getDisplayForRect (bounds)->userArea));
+            const auto& display = *displays.getDisplayForRect ({ x, y, getWidth(), getHeight() });
+            fitZoomInto (display.userArea);
+            setBounds (juce::Rectangle<int> (x, y, getWidth(), getHeight()).constrainedWithin (display.userArea));
         }
         else
         {
+            fitZoomInto (displays.getPrimaryDisplay()->userArea);
             setBounds (displays.getPrimaryDisplay()->userArea.withSizeKeepingCentre (getWidth(), getHeight()));
         }
     }
 
+    // A zoom chosen on a larger screen is made smaller until the window fits this one, so that its
+    // title bar and Options button can be reached.
+    void fitZoomInto (juce::Rectangle<int> area)
+    {
+        auto* zoomed = editor();
+        const auto* content = getContentComponent();
+        if (zoomed == nullptr || content == nullptr)
+            return;
+
+        const auto scaledWidth = static_cast<float> (content->getWidth());
+        const auto scaledHeight = static_cast<float> (zoomed->getHeight() + (keyboardShown ? KeyboardStrip::height : 0)) * zoom();
+        const auto fixedWidth = static_cast<float> (getWidth()) - scaledWidth;
+        const auto fixedHeight = static_cast<float> (getHeight()) - scaledHeight;
+        const auto fit = juce::jmin ((static_cast<float> (area.getWidth()) - fixedWidth) / scaledWidth,
+                                     (static_cast<float> (area.getHeight()) - fixedHeight) / scaledHeight);
+        if (fit < 1.0f)
+            zoomed->setZoom (std::floor (zoom() * fit * 100.0f) / 100.0f);
+    }
+
+    const bool hasKeyboard;
     juce::MidiKeyboardState keyboardState;
     KeyboardStrip strip;
+    ZoomGrip zoomGrip;
     bool keyboardShown = false;
+    juce::String status;
+    juce::ScopedMessageBox messageBox;
 };
+
+// One line on stderr, for a program started from a terminal.
+void tellOnTerminal (const juce::String& programName, const juce::String& sentence)
+{
+    std::cerr << programName << ": " << sentence << std::endl;
+}
 } // namespace
 
 StandaloneShell::StandaloneShell (Program programToRun)
@@ -221,25 +386,48 @@ std::unique_ptr<juce::StandalonePluginHolder> StandaloneShell::createPluginHolde
 
 void StandaloneShell::initialise (const juce::String&)
 {
-    juce::StandalonePluginHolder* holder = nullptr;
+    // The editor keeps its zoom in this program's settings file.
+    ZoomSetting::keepInStandaloneSettings (settings.get());
+
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        holderWithoutWindow = createPluginHolder();
-        holder = holderWithoutWindow.get();
-    }
-    else
-    {
-        const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        if (program.hasKeyboard)
-            mainWindow = std::make_unique<KeyboardWindow> (program.name, background, createPluginHolder());
-        else
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (program.name, background, createPluginHolder());
-        mainWindow->setVisible (true);
-        holder = mainWindow->pluginHolder.get();
-        heldWindowEvents.startTimer (10);
+        tellOnTerminal (program.name, "cannot open its window: no X display could be reached (DISPLAY is \""
+                                          + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "\")");
+        setApplicationReturnValue (1);
+        quit();
+        return;
     }
 
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto window = std::make_unique<ProgramWindow> (program.name, background, createPluginHolder(), program.hasKeyboard);
+    const juce::Component::SafePointer<ProgramWindow> statusLine (window.get());
+    mainWindow = std::move (window);
+    mainWindow->setVisible (true);
+    heldWindowEvents.startTimer (10);
+    auto* holder = mainWindow->pluginHolder.get();
+
     midiInputs = std::make_unique<MidiInputAutoOpen> (holder->deviceManager, holder->settings.get());
+    audioWatch = std::make_unique<AudioDeviceWatch> (
+        holder->deviceManager,
+        [statusLine] (const juce::String& text)
+        {
+            if (statusLine != nullptr)
+                statusLine->setStatus (text);
+        },
+        [name = program.name] (const juce::String& sentence) { tellOnTerminal (name, sentence); });
+
+    if (settings->noticeOnOpening().isNotEmpty())
+        tellOnTerminal (program.name, settings->noticeOnOpening());
+    if (const auto why = settings->whySettingsCannotBeStored(); why.isNotEmpty())
+    {
+        const auto problem = "settings cannot be stored: " + why + ".";
+        const juce::String advice ("The sound and the device setup will not be kept when the program ends. \"Save current "
+                                   "state...\" in the Options menu keeps the sound in a file of your choice.");
+        tellOnTerminal (program.name, "the " + problem + " " + advice);
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "Settings not stored",
+                                                                              "The " + problem + "\n\n" + advice),
+                                      nullptr);
+    }
 
     catchQuitSignals();
     quitSignalWatch.startTimerHz (10);
@@ -249,16 +437,17 @@ void StandaloneShell::shutdown()
 {
     quitSignalWatch.stopTimer();
     heldWindowEvents.stopTimer();
+    audioWatch = nullptr;
     midiInputs = nullptr;
-    holderWithoutWindow = nullptr;
     mainWindow = nullptr;
-    settings->saveIfNeeded();
+    ZoomSetting::keepInStandaloneSettings (nullptr);
+    if (! settings->saveIfNeeded())
+        tellOnTerminal (program.name, "the settings could not be stored in " + settings->getFile().getFullPathName()
+                                          + "; the sound and the device setup are not kept");
 }
 
 void StandaloneShell::systemRequestedQuit()
 {
-    if (holderWithoutWindow != nullptr)
-        holderWithoutWindow->savePluginState();
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
 

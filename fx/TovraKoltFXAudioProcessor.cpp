@@ -40,6 +40,7 @@ void TovraKoltFXAudioProcessor::releaseResources() {}
 void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    playerTools.midiLearn.handleControllers (midiMessages);
 
     const int numChannels = buffer.getNumChannels();
     EffectSettings settings;
@@ -90,12 +91,12 @@ void TovraKoltFXAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeStateBlock (parameters, destData);
+    writeStateBlock (parameters, destData, &playerTools.midiLearn);
 }
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes);
+    readStateBlock (parameters, data, sizeInBytes, &playerTools.midiLearn, idsDefaultedWhenAbsent (effectParameterTable));
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PlayerTools.h"
 #include "fx/EffectChain.h"
 #include "fx/EffectParameters.h"
 
@@ -12,7 +13,8 @@ namespace tovrakolt
 // The effect's processor: reads the parameters once per block and runs the effect chain (drive, the
 // multimode filter whose cutoff can follow the filter envelope, and the chorus) in place on a stereo or
 // mono input.
-class TovraKoltFXAudioProcessor : public juce::AudioProcessor
+class TovraKoltFXAudioProcessor : public juce::AudioProcessor,
+                                  public HasPlayerTools
 {
 public:
     TovraKoltFXAudioProcessor();
@@ -50,7 +52,10 @@ public:
     const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
 
+    PlayerTools& getPlayerTools() noexcept override { return playerTools; }
+
     juce::AudioProcessorValueTreeState parameters;
+    PlayerTools playerTools { *this, parameters };
 
 private:
     // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.

@@ -18,7 +18,7 @@ constexpr int envelopeSectionX = 636; // the envelope section runs from column 9
 } // namespace
 
 TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner)
-    : AudioProcessorEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable)
+    : ZoomableEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable)
 {
     setLookAndFeel (&laf);
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
@@ -26,6 +26,7 @@ TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAud
     controls.addAndMakeVisibleIn (*this);
     // The look and feel draws the switch named "midi" as the MIDI/AUTO trigger switch.
     controls.toggleFor (ids::envelopeMidi).setName ("midi");
+    enableZoom();
 }
 
 TovraKoltFXAudioProcessorEditor::~TovraKoltFXAudioProcessorEditor()

@@ -4,6 +4,7 @@
 #include "ui/FXLKnob.h"
 #include "ui/FXTovraLAF.h"
 #include "ui/ParameterControls.h"
+#include "ui/ZoomableEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,7 +14,7 @@ namespace tovrakolt
 {
 // The effect's editor: a dark header above a light panel with four sections (drive, filter, chorus,
 // filter envelope) holding one control per parameter, each attached to its parameter by ID.
-class TovraKoltFXAudioProcessorEditor : public juce::AudioProcessorEditor
+class TovraKoltFXAudioProcessorEditor : public ZoomableEditor
 {
 public:
     explicit TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner);

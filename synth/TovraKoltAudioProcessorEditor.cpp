@@ -1,6 +1,8 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
+#include "app/FileDialog.h"
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningMenu.h"
 #include "ui/EditorFrame.h"
 
 #include <numeric>
@@ -27,7 +29,7 @@ constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWi
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
+    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
 {
     setLookAndFeel (&laf);
 
@@ -73,6 +75,7 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
 
     processorRef.addListener (this);
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
+    enableZoom();
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
@@ -90,15 +93,23 @@ int TovraKoltAudioProcessorEditor::rowHeight() const noexcept
 
 juce::Rectangle<int> TovraKoltAudioProcessorEditor::cell (int column, int row) const noexcept
 {
-    const auto x = std::accumulate (columnWidths.begin(), columnWidths.begin() + column, 0);
     const auto h = rowHeight();
+    if (row == playingRow)
+    {
+        const auto left = column * getWidth() / playingRowCells;
+        const auto right = (column + 1) * getWidth() / playingRowCells;
+        return { left, headerHeight + row * h, right - left, h };
+    }
+    const auto x = std::accumulate (columnWidths.begin(), columnWidths.begin() + column, 0);
     return { x, headerHeight + row * h, columnWidths[(size_t) column], h };
 }
 
 void TovraKoltAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Gutters between the oscillator, filter and amplifier blocks.
-    editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 });
+    // Gutters between the oscillator, filter and amplifier blocks; the playing row runs across them.
+    const auto playingRowTop = cell (0, playingRow).getY();
+    editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 }, playingRowTop);
+    editorframe::paintRowRule (g, getWidth(), playingRowTop);
     editorframe::paintHeader (g, getWidth(), false);
     editorframe::paintDescription (g, soundDescription(), descriptionArea.toFloat());
 }
@@ -111,6 +122,8 @@ juce::String TovraKoltAudioProcessorEditor::soundDescription() const
         text = category + "  |  " + text;
     if (processorRef.isCurrentProgramModified())
         text += "  (modified)";
+    if (const auto tuning = processorRef.getTuningName(); tuning.isNotEmpty())
+        text += "  |  Tuning: " + tuning;
     return text;
 }
 
@@ -119,7 +132,13 @@ void TovraKoltAudioProcessorEditor::resized()
     controls.forEachKnob ([this] (auto placed) { placed.control.setBounds (cell (placed.parameter.slot.column, placed.parameter.slot.row)); });
     controls.forEachComboBox ([this] (auto placed)
     {
-        const auto c = cell (placed.parameter.slot.column, placed.parameter.slot.row);
+        const auto& slot = placed.parameter.slot;
+        auto c = cell (slot.column, slot.row);
+        // Two boxes sharing a cell take a half each.
+        if (slot.part == CellPart::upperHalf)
+            c = c.withHeight (c.getHeight() / 2);
+        else if (slot.part == CellPart::lowerHalf)
+            c = c.withTrimmedTop (c.getHeight() / 2);
         placed.control.setBounds (c.getX() + 4, c.getY() + (c.getHeight() - 22) / 2, c.getWidth() - 8, 22);
     });
 
@@ -150,10 +169,18 @@ void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
 }
 
 void TovraKoltAudioProcessorEditor::completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                                        const PresetAlert& alert)
+                                                        const PresetAlert& alert, const OverwriteQuestion& ask)
 {
-    if (editor != nullptr)
-        savePreset (editor->processorRef, chosen, alert);
+    if (editor == nullptr)
+        return;
+    if (! needsOverwriteQuestion (chosen))
+        return savePreset (editor->processorRef, chosen, alert);
+
+    ask (presetFileFor (chosen), [editor, chosen, alert]
+         {
+             if (editor != nullptr)
+                 savePreset (editor->processorRef, chosen, alert);
+         });
 }
 
 void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const juce::File& chosen,
@@ -165,22 +192,17 @@ void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const
 
 void TovraKoltAudioProcessorEditor::choosePresetToSave()
 {
-    // The chooser keeps itself alive through its own completion handler until that has run.
-    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetSave (editor, fc.getResult()); });
+    chooseFile ("Save preset", proposedPresetFile(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetSave (editor, chosen); });
 }
 
 void TovraKoltAudioProcessorEditor::choosePresetToLoad()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", defaultPresetFolder(), "*.tkpreset", true);
     const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (chooserFlags, [chooser, editor = SafeEditor (this)] (const juce::FileChooser& fc)
-                          { completePresetLoad (editor, fc.getResult()); });
+    chooseFile ("Load preset", defaultPresetFolder(), "*.tkpreset", chooserFlags,
+                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetLoad (editor, chosen); });
 }
 
 juce::File TovraKoltAudioProcessorEditor::proposedPresetFile() const
@@ -205,6 +227,8 @@ juce::PopupMenu TovraKoltAudioProcessorEditor::createSoundMenu() const
         }
         menu.addItem (program + 1, processorRef.getProgramName (program), true, program == current);
     }
+    menu.addSeparator();
+    addTuningEntries (menu, processorRef);
     return menu;
 }
 
@@ -213,7 +237,7 @@ void TovraKoltAudioProcessorEditor::showSoundMenu()
     createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
                                      [editor = SafeEditor (this)] (int chosen)
                                      {
-                                         if (editor != nullptr && chosen > 0)
+                                         if (editor != nullptr && chosen > 0 && chosen <= editor->processorRef.getNumPrograms())
                                              editor->chooseSound (chosen - 1);
                                      });
 }

@@ -5,6 +5,7 @@
 #include "ui/LKnob.h"
 #include "ui/ParameterControls.h"
 #include "ui/TovraLAF.h"
+#include "ui/ZoomableEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,9 +17,10 @@ class TovraKoltAudioProcessor;
 
 // The synthesizer's editor: a dark header with the title, the current sound's name (a menu of the
 // factory bank), buttons to step through the bank, SAVE and LOAD, above a light panel holding one
-// control per parameter and the Randomize button, on a grid of ten columns and six rows. Every
-// control is attached to its parameter, so the editor holds no sound state of its own.
-class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor,
+// control per parameter and the Randomize button, on a grid of ten columns and six rows, and below
+// it the playing row (voice mode, LFO, wheels, pressure and velocity) in equal cells of its own.
+// Every control is attached to its parameter, so the editor holds no sound state of its own.
+class TovraKoltAudioProcessorEditor : public ZoomableEditor,
                                       private juce::AudioProcessorListener,
                                       private juce::AsyncUpdater
 {
@@ -26,7 +28,9 @@ public:
     static constexpr int headerHeight = 34;
     static constexpr int gridRowHeight = 92;
     static constexpr std::array<int, 10> columnWidths { 95, 95, 95, 95, 22, 95, 95, 22, 95, 95 };
-    static constexpr int numRows = gridRowsOf (synthParameterTable);
+    static constexpr int numRows = gridRowsOf (synthParameterTable); // the grid's rows and the playing row
+    static constexpr int playingRow = numRows - 1;
+    static constexpr int playingRowCells = columnsInRowOf (synthParameterTable, playingRow);
 
     explicit TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor&);
     ~TovraKoltAudioProcessorEditor() override;
@@ -39,16 +43,19 @@ public:
     void updateControlsFromParameters();
 
     int rowHeight() const noexcept;
+    // A cell of the grid, or of the playing row's own equal cells.
     juce::Rectangle<int> cell (int column, int row) const noexcept;
 
     // The header's description line: the current sound's category and name, marked once any
-    // parameter has moved away from that sound.
+    // parameter or the tuning has moved away from that sound, and the tuning unless it is equal
+    // temperament.
     juce::String soundDescription() const;
 
     // Where SAVE's chooser starts: the current sound's name in the preset folder.
     juce::File proposedPresetFile() const;
 
-    // The factory bank under a heading per category, the current sound ticked; item IDs are program + 1.
+    // The factory bank under a heading per category, the current sound ticked, then the tuning
+    // entries; the bank's item IDs are program + 1.
     juce::PopupMenu createSoundMenu() const;
 
     // What the SAVE and LOAD choosers do with the chosen file. A chooser can outlive the editor (the
@@ -56,8 +63,11 @@ public:
     // so the editor is held weakly: once it is gone, its processor may be gone too, and the chosen
     // file is left alone.
     using SafeEditor = juce::Component::SafePointer<TovraKoltAudioProcessorEditor>;
+    // Saving asks first when the preset file is not the file chosen (a name typed without the
+    // extension) and exists already; the chooser asked about the chosen one itself.
     static void completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                    const PresetAlert& alert = showPresetWarning);
+                                    const PresetAlert& alert = showPresetWarning,
+                                    const OverwriteQuestion& ask = askBeforeOverwriting);
     static void completePresetLoad (SafeEditor editor, const juce::File& chosen,
                                     const PresetAlert& alert = showPresetWarning);
 

@@ -49,7 +49,7 @@ TEST_F (EffectEditor, isTheProcessorsFixedSizeEditor)
     ASSERT_NE (dynamic_cast<TovraKoltFXAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getWidth(), 1116);
     EXPECT_EQ (editor->getHeight(), 224);
-    EXPECT_FALSE (editor->isResizable());
+    EXPECT_TRUE (editor->isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 }
 
 TEST_F (EffectEditor, paintsHeaderPanelGuttersAndEnvelopeTint)

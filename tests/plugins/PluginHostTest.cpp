@@ -552,7 +552,7 @@ TEST_P (PluginHostTest, opensAndClosesItsEditorOnAPrivateDisplay)
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), isSynth (GetParam()) ? 804 : 1116);
-    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 586 : 224);
+    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 678 : 224);
 
     // The host's window holds the editor, as a DAW's plug-in window does.
     const auto title = std::string ("plug-in editor of ") + GetParam().program;

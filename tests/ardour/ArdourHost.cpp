@@ -8,15 +8,18 @@ namespace tovrakolt::test
 namespace
 {
 constexpr int luaTimeoutSeconds = 120;
-constexpr int exportTimeoutSeconds = 120;
+// A bounce of a few seconds takes about ten. Now and then, on a busy machine, ardour7-export hangs
+// (seen with the synthesizer's VST3 while builds loaded both cores) and the same export run again
+// completes, so a hung export is retried as a crashed one is.
+constexpr int exportTimeoutSeconds = 60;
 constexpr int exportAttempts = 6;
 
 // timeout(1) reports a command ended by a signal as 128 plus the signal's number, and 124 when the
 // time ran out.
 constexpr int timedOut = 124;
-bool endedBySignal (int exitCode)
+bool crashedOrHung (int exitCode)
 {
-    return exitCode > 128 && exitCode != timedOut;
+    return exitCode > 128 || exitCode == timedOut;
 }
 } // namespace
 
@@ -95,10 +98,11 @@ ArdourRun ArdourHost::bounce (const juce::File& sessionFolder, const juce::Strin
         result = run ({ "ardour7-export", "--bitdepth", "float", "--samplerate", "48000", "--output",
                         output.getFullPathName(), sessionFolder.getFullPathName(), sessionName },
                       exportTimeoutSeconds);
-        if (! endedBySignal (result.exitCode))
+        if (! crashedOrHung (result.exitCode))
             return result;
         ++crashesRetried;
-        std::printf ("ardour7-export crashed (exit status %d), retry %d\n", result.exitCode, crashesRetried);
+        std::printf ("ardour7-export %s (exit status %d), retry %d; it wrote:\n%s\n",
+                     result.exitCode == timedOut ? "hung" : "crashed", result.exitCode, crashesRetried, result.output.c_str());
     }
     return result;
 }

@@ -7,20 +7,23 @@
 #include "tools/ParameterValues.h"
 #include "tools/RenderError.h"
 #include "tools/StateFile.h"
+#include "tools/SynthTuningFiles.h"
 
 #include <iostream>
+#include <optional>
 
 int main (int argc, char* argv[])
 {
     using namespace tovrakolt;
-    const juce::String usage ("usage: tovrakolt-preset [--state FILE] [--set ID=VALUE]... OUT.tkpreset "
-                              "(applied in the order given)");
+    const juce::String usage ("usage: tovrakolt-preset [--state FILE] [--set ID=VALUE]... "
+                              "[--scale FILE.scl [--keymap FILE.kbm]] OUT.tkpreset (applied in the order given)");
     try
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
         TovraKoltAudioProcessor processor;
         const auto here = juce::File::getCurrentWorkingDirectory();
         juce::File output;
+        std::optional<juce::File> scale, keymap;
         for (int i = 1; i < argc; ++i)
         {
             const auto argument = juce::String::fromUTF8 (argv[i]);
@@ -28,13 +31,19 @@ int main (int argc, char* argv[])
                 render::loadStateFile (processor, here.getChildFile (juce::String::fromUTF8 (argv[++i])));
             else if (argument == "--set" && i + 1 < argc)
                 render::applySetting (processor, juce::String::fromUTF8 (argv[++i]));
+            else if (argument == "--scale" && i + 1 < argc)
+                scale = here.getChildFile (juce::String::fromUTF8 (argv[++i]));
+            else if (argument == "--keymap" && i + 1 < argc)
+                keymap = here.getChildFile (juce::String::fromUTF8 (argv[++i]));
             else if (! argument.startsWith ("-") && output == juce::File())
                 output = here.getChildFile (argument);
             else
                 throw render::UsageError (usage);
         }
-        if (output == juce::File())
+        if (output == juce::File() || (keymap && ! scale))
             throw render::UsageError (usage);
+        if (scale)
+            render::loadTuningFiles (processor, *scale, keymap);
 
         savePreset (processor, output, [] (const juce::String& title, const juce::String& message)
                     { throw render::RenderError (title + ": " + message); });

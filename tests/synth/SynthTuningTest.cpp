@@ -391,5 +391,26 @@ TEST_F (SynthTuning, aLoadedTuningModifiesTheFactorySoundUntilItIsChosenAgain)
     EXPECT_FALSE (synth->isCurrentProgramModified());
     EXPECT_EQ (synth->getTuningName(), "");
 }
+
+// A factory sound may bring a tuning of its own: choosing it plays that tuning, choosing another
+// sound plays equal temperament again.
+TEST_F (SynthTuning, aFactorySoundPlaysInItsOwnTuning)
+{
+    int dulcimer = -1;
+    for (int program = 0; program < synth->getNumPrograms(); ++program)
+        if (synth->getProgramName (program) == "Just Dulcimer")
+            dulcimer = program;
+    ASSERT_GE (dulcimer, 0);
+
+    synth->setCurrentProgram (dulcimer);
+    EXPECT_EQ (synth->getTuningName(), "Just C");
+    usePlainSine (*synth);
+    EXPECT_NEAR (cents (pitchOfKey (*synth, 64), middleC * 5.0 / 4.0), 0.0, maxCentsOff) << "a pure major third";
+    EXPECT_NEAR (cents (pitchOfKey (*synth, 67), middleC * 3.0 / 2.0), 0.0, maxCentsOff) << "a pure fifth";
+
+    synth->setCurrentProgram (0);
+    usePlainSine (*synth);
+    EXPECT_NEAR (cents (pitchOfKey (*synth, 64), 329.6276), 0.0, maxCentsOff);
+}
 } // namespace
 } // namespace tovrakolt

@@ -56,8 +56,14 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 grep -q 'a patch:Get' "$work/jalv.log" || fail "jalv did not show the editor: $(cat "$work/jalv.log")"
-window=$(xdotool search --onlyvisible --name '^TovraKoltFX$' | head -1)
-[[ -n $window ]] || fail "no jalv window"
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^TovraKoltFX$' || true)
+    [[ -n $window ]] && break
+    sleep 0.1
+done
+[[ -n $window ]] || fail "jalv's window did not appear"
+window=$(head -1 <<<"$window")
 eval "$(xdotool getwindowgeometry --shell "$window")"
 origin_x=$X origin_y=$((Y + HEIGHT - editor_height))
 
@@ -77,8 +83,8 @@ wait_for_switches() {
 lost=0 slowest=0
 for attempt in $(seq "$clicks"); do
     start=$(now_ms)
-    xdotool mousemove $((origin_x + rest_x)) $((origin_y + rest_y)) sleep 0.05 \
-            mousemove $((origin_x + switch_x)) $((origin_y + switch_y)) sleep 0.05 click 1
+    xdotool mousemove $((origin_x + rest_x)) $((origin_y + rest_y)) sleep 0.03 \
+            mousemove $((origin_x + switch_x)) $((origin_y + switch_y)) sleep 0.03 click 1
     if wait_for_switches "$attempt"; then
         took=$(($(now_ms) - start))
         ((took > slowest)) && slowest=$took

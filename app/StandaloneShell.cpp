@@ -9,6 +9,7 @@
 #include "app/SettingsFile.h"
 #include "app/StateBlock.h"
 #include "app/ZoomSetting.h"
+#include "ui/HeldWindowEvents.h"
 #include "ui/ZoomGrip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -20,11 +21,6 @@
 #include <csignal>
 #include <iostream>
 #include <vector>
-
-#if JUCE_LINUX
- // JUCE's own, as its VST3 client uses it: runs the callback JUCE registered for a descriptor.
- #include <juce_events/native/juce_EventLoopInternal_linux.h>
-#endif
 
 namespace tovrakolt
 {
@@ -39,21 +35,6 @@ volatile std::sig_atomic_t quitSignalReceived = 0;
 void rememberQuitSignal (int)
 {
     quitSignalReceived = 1;
-}
-
-// JUCE reads window events when its X connection's socket becomes readable. But while Xlib waits
-// for a reply from the server (a repaint waiting until its image is drawn, a pointer query), it
-// reads every event that has arrived meanwhile into a queue of its own, and those wait there until
-// something else comes in on the socket: a click, or the release of a key playing a note, could
-// wait until the mouse moved. So JUCE's reader is run every few milliseconds as well; it
-// returns at once when Xlib holds no event. The X connection is the only descriptor a standalone
-// program registers with JUCE's event loop.
-void deliverHeldWindowEvents()
-{
-#if JUCE_LINUX
-    for (const auto descriptor : juce::LinuxEventLoopInternal::getRegisteredFds())
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (descriptor);
-#endif
 }
 
 void catchQuitSignals()

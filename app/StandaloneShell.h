@@ -55,6 +55,6 @@ private:
     std::unique_ptr<MidiInputAutoOpen> midiInputs;
     std::unique_ptr<AudioDeviceWatch> audioWatch;
     juce::TimedCallback quitSignalWatch; // turns SIGTERM, SIGINT and SIGHUP into a quit request
-    juce::TimedCallback heldWindowEvents; // hands JUCE window events Xlib has read but not passed on
+    juce::TimedCallback heldWindowEvents; // deliverHeldWindowEvents, for the window around the editor
 };
 } // namespace tovrakolt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/HeldWindowEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -56,6 +58,8 @@ private:
     bool zoomChosenByPlayer = false;
     bool keepingLayoutSize = false;
     bool hostSizeFollowsScale = false;
+    // Clicks and keys reach the editor at once in a host's event loop too.
+    HeldWindowEventDelivery heldWindowEvents;
 
     JUCE_DECLARE_NON_COPYABLE (ZoomableEditor)
 };

@@ -16,13 +16,17 @@ void EffectChain::prepare (double sampleRate)
 }
 
 void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const EffectSettings& settings,
-                           const std::vector<NoteEvent>& notes) noexcept
+                           const std::vector<NoteEvent>& notes, const SongPosition& song) noexcept
 {
     if (numChannels <= 0)
         numSamples = 0;
 
     envelope.setParameters (settings.envelopeAttackSeconds, settings.envelopeDecaySeconds, settings.envelopeSustain,
                             settings.envelopeReleaseSeconds, settings.envelopeMidi, settings.envelopeRetriggerMs);
+
+    // A host starting or jumping finds what has died away silent, as in a render from the start.
+    if (song.moved)
+        filter.silenceFadedChannels();
 
     BlockDrive drive;
     drive.setDrive (settings.drive);
@@ -55,6 +59,10 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     envelope.recoverFromNonFinite();
 
     chorus.setParameters (settings.chorusWet, settings.chorusTimeMs, settings.chorusRateHz);
+    // Where the host starts playing or jumps to, the sweep is where it would be had the song been
+    // played from its start.
+    if (song.moved)
+        chorus.moveTo (song.sample);
     chorus.process (left, right, numSamples, numChannels);
 }
 } // namespace tovrakolt

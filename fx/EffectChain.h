@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SongPosition.h"
 #include "dsp/StereoChorus.h"
 #include "fx/FilterEnvelope.h"
 #include "fx/StereoFilter.h"
@@ -44,9 +45,9 @@ public:
 
     // One block. right may equal left for a one-channel buffer: both filter paths then read it, the
     // right path's result is stored and the chorus does not run. notes are the block's note events in
-    // buffer order.
+    // buffer order; song is where the host's song stands at the block's start.
     void process (float* left, float* right, int numSamples, int numChannels, const EffectSettings& settings,
-                  const std::vector<NoteEvent>& notes) noexcept;
+                  const std::vector<NoteEvent>& notes, const SongPosition& song = {}) noexcept;
 
     const FilterEnvelope& getFilterEnvelope() const noexcept { return envelope; }
     const StereoFilter& getFilter() const noexcept { return filter; }

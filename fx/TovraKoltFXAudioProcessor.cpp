@@ -50,7 +50,8 @@ void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : left;
 
     collectNoteEvents (midiMessages);
-    chain.process (left, right, buffer.getNumSamples(), numChannels, settings, noteEvents);
+    const auto song = transport.next (getPlayHead(), buffer.getNumSamples(), getSampleRate());
+    chain.process (left, right, buffer.getNumSamples(), numChannels, settings, noteEvents, song);
 
     noteEvents.clear();
     midiMessages.clear();

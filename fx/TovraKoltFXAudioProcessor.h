@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HostTransport.h"
 #include "fx/EffectChain.h"
 #include "fx/EffectParameters.h"
 
@@ -63,6 +64,7 @@ private:
     std::vector<NoteEvent> noteEvents;
 
     EffectSettingsReader settingsReader;
+    HostTransport transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltFXAudioProcessor)
 };

@@ -68,6 +68,16 @@ void TovraKoltAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     SynthSettings settings;
     settingsReader.read (settings);
     synthesiser.getBank().setSettings (settings);
+
+    // Where the host starts playing, or jumps to, the sound goes on as if the song had been played
+    // from its start: a new note begins as it would there, and the chorus sweeps from where it would be.
+    if (const auto song = transport.next (getPlayHead(), buffer.getNumSamples(), getSampleRate()); song.moved)
+    {
+        synthesiser.getBank().restartCarryOver();
+        chorus.setParameters (settings.h_wet, settings.h_time, settings.h_rate);
+        chorus.moveTo (song.sample);
+    }
+
     synthesiser.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
     applyOutputStage (buffer, settings);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HostTransport.h"
 #include "dsp/StereoChorus.h"
 #include "synth/SynthParameters.h"
 #include "synth/TovraVoice.h"
@@ -66,6 +67,7 @@ private:
     void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
 
     SynthSettingsReader settingsReader;
+    HostTransport transport;
 
     // Each program's parameter values, normalised and in the processor's parameter order.
     std::vector<std::vector<float>> programValues;

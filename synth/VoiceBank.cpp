@@ -498,6 +498,19 @@ void VoiceBank::startNote (int lane, int midiNoteNumber, float velocity) noexcep
     soundingLanes |= laneBit (lane);
 }
 
+void VoiceBank::restartCarryOver() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        if (isSounding (lane))
+            continue;
+        for (auto& noise : state.noiseState)
+            noise[lane] = 0;
+        state.currentFrequency[lane] = 440.0f;
+        state.targetFrequency[lane] = 440.0f;
+    }
+}
+
 void VoiceBank::stopNote (int lane, bool allowTailOff) noexcept
 {
     if (allowTailOff)

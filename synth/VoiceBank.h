@@ -62,6 +62,11 @@ public:
     void stopNote (int lane, bool allowTailOff) noexcept;
     bool isSounding (int lane) const noexcept { return (soundingLanes & laneBit (lane)) != 0; }
 
+    // What a lane carries from one note to the next (its noise generators and the frequency glide
+    // starts from) goes back to how a new bank has it, in every lane that is not sounding: the
+    // following notes then play as they would after a fresh start.
+    void restartCarryOver() noexcept;
+
     // AVX2 is used where the processor has it; both builds give the same samples. Turning it off
     // lets the baseline build be checked on any machine.
     void useWideVectors (bool allowed) noexcept { wideVectors = allowed && __builtin_cpu_supports ("avx2"); }

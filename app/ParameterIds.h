@@ -61,4 +61,15 @@ inline constexpr const char* envelopeRelease = "env_rel";
 inline constexpr const char* envelopeAmount = "env_amt";
 inline constexpr const char* envelopeMidi = "env_midi";
 inline constexpr const char* envelopeRetrigger = "env_rtg";
+
+// Cutoff LFO (effect)
+inline constexpr const char* lfoShape = "lfo_shape";
+inline constexpr const char* lfoRate = "lfo_rate";
+inline constexpr const char* lfoSync = "lfo_sync";
+inline constexpr const char* lfoDivision = "lfo_div";
+inline constexpr const char* lfoDepth = "lfo_depth";
+
+// Output (effect)
+inline constexpr const char* mix = "mix";
+inline constexpr const char* outputGain = "out_gain";
 } // namespace tovrakolt::ids

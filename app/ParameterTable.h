@@ -41,6 +41,9 @@ struct ParameterDescription
     ValueUnit unit;
     juce::StringArray (*choices)(); // a choice's items; a toggle's words for off and on
     EditorSlot slot;
+    // A parameter added after states were first saved: a state that does not name it gives it its
+    // default, where the first parameters keep their current value.
+    bool defaultWhenAbsent;
 };
 
 // A row of the table of a program whose per-block settings are a `Settings`.
@@ -94,7 +97,7 @@ template <auto field>
 constexpr ParameterEntry<parameterrows::SettingsOf<field>> numberRow (const char* id, const char* name, float minimum, float maximum,
                                                             float skew, float defaultValue, ValueUnit unit, EditorSlot slot)
 {
-    return { { ParameterKind::number, id, name, minimum, maximum, skew, defaultValue, unit, nullptr, slot },
+    return { { ParameterKind::number, id, name, minimum, maximum, skew, defaultValue, unit, nullptr, slot, false },
              parameterrows::storeRaw<field> };
 }
 
@@ -104,7 +107,7 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> choiceRow (const char
                                                             int defaultIndex, EditorSlot slot)
 {
     return { { ParameterKind::choice, id, name, 0.0f, 0.0f, 1.0f, static_cast<float> (defaultIndex), ValueUnit::number,
-               choices, slot },
+               choices, slot, false },
              parameterrows::storeRaw<field> };
 }
 
@@ -114,7 +117,7 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> choiceRow (const char
                                                             int defaultIndex, EditorSlot slot)
 {
     return { { ParameterKind::choice, id, name, 0.0f, 0.0f, 1.0f, static_cast<float> (defaultIndex), ValueUnit::number,
-               choices, slot },
+               choices, slot, false },
              parameterrows::storeConverted<field, convertIndex> };
 }
 
@@ -124,8 +127,27 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> toggleRow (const char
                                                             EditorSlot slot,
                                                             juce::StringArray (*words)() = parameterrows::offOnWords)
 {
-    return { { ParameterKind::toggle, id, name, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, ValueUnit::number, words, slot },
+    return { { ParameterKind::toggle, id, name, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, ValueUnit::number, words, slot, false },
              parameterrows::storeRaw<field> };
+}
+
+// The same row, marked as added after states were first saved (see defaultWhenAbsent).
+template <typename Settings>
+constexpr ParameterEntry<Settings> addedLater (ParameterEntry<Settings> row)
+{
+    row.defaultWhenAbsent = true;
+    return row;
+}
+
+// The IDs of a table's rows added after states were first saved, for the state loader.
+template <typename Table>
+juce::StringArray idsAddedLater (const Table& table)
+{
+    juce::StringArray ids;
+    for (const ParameterDescription& entry : table)
+        if (entry.defaultWhenAbsent)
+            ids.add (entry.id);
+    return ids;
 }
 
 // How many rows of the editor's grid a table's controls take.

@@ -54,6 +54,8 @@ juce::String valueToText (float value, ValueUnit unit)
         case ValueUnit::milliseconds:  return millisecondsText (value);
         case ValueUnit::cents:         return withSign (value, 1) + " ct";
         case ValueUnit::fade:          return fadeText (value);
+        case ValueUnit::decibels:      return withSign (value, 1) + " dB";
+        case ValueUnit::octaves:       return juce::String (value, 2) + " oct";
         case ValueUnit::number:        break;
     }
     return juce::String (value, 2);
@@ -79,6 +81,8 @@ float textToValue (const juce::String& text, ValueUnit unit)
         case ValueUnit::fade:
             return trimmed.equalsIgnoreCase ("hold") ? 0.5f : 0.5f + number / (2.0f * fadePercentPerSecond);
         case ValueUnit::cents:
+        case ValueUnit::decibels:
+        case ValueUnit::octaves:
         case ValueUnit::number:
             break;
     }

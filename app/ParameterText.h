@@ -16,6 +16,8 @@ enum class ValueUnit
     milliseconds,  // a value in milliseconds: "35.0 ms"
     cents,         // a detune: "+20.0 ct"
     fade,          // the sustain's drift 0..1, still in the middle: "Hold", "-18%/s" (level per second)
+    decibels,      // a level: "+6.0 dB", "-12.5 dB"
+    octaves,       // a distance in pitch: "1.50 oct"
 };
 
 juce::String valueToText (float value, ValueUnit unit);

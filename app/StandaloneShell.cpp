@@ -1,5 +1,6 @@
 #include "app/StandaloneShell.h"
 
+#include "app/HostTransport.h"
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
 #include "app/SettingsFile.h"
@@ -22,6 +23,7 @@ namespace tovrakolt
 namespace
 {
 constexpr const char* showKeyboardKey = "showKeyboard";
+constexpr const char* tempoKey = "tempo";
 
 // A request to end the program by signal (logging out, Ctrl+C in a terminal, kill) is a quit
 // request like the window's close button: the sound is stored before the program ends.
@@ -63,7 +65,98 @@ enum MenuItem
     saveStateItem,
     loadStateItem,
     resetItem,
-    showKeyboardItem
+    showKeyboardItem,
+    tempoItem
+};
+
+// JUCE's own entries of the Options menu; each program's window adds its own after them.
+void addStandardOptions (juce::PopupMenu& menu)
+{
+    menu.addItem (audioSettingsItem, TRANS ("Audio/MIDI Settings..."));
+    menu.addSeparator();
+    menu.addItem (saveStateItem, TRANS ("Save current state..."));
+    menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
+    menu.addSeparator();
+    menu.addItem (resetItem, TRANS ("Reset to default state"));
+}
+
+// Hands the processor the tempo kept in the settings file, if it has tempo-synced parts.
+void applyStoredTempo (juce::StandalonePluginHolder& holder)
+{
+    auto* synced = dynamic_cast<TempoWithoutHost*> (holder.processor.get());
+    if (synced != nullptr && holder.settings != nullptr)
+        synced->getHostTransport().setTempoWithoutHost (holder.settings->getDoubleValue (tempoKey, HostTransport::defaultTempo));
+}
+
+// JUCE's standalone window with "Tempo..." in its Options menu: the tempo the processor's synced
+// parts follow without a host, kept in the settings file.
+class TempoWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    TempoWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+        : StandaloneFilterWindow (title, background, std::move (holder))
+    {
+        applyStoredTempo (*pluginHolder);
+    }
+
+private:
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu menu;
+        addStandardOptions (menu);
+        menu.addSeparator();
+        menu.addItem (tempoItem, "Tempo...");
+
+        menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<TempoWindow> (this)] (int result)
+                            {
+                                if (window == nullptr || result == 0)
+                                    return;
+                                if (result == tempoItem)
+                                {
+                                    window->askForTempo();
+                                    return;
+                                }
+                                window->handleMenuResult (result);
+                                // "Reset to default state" makes a new processor, which takes the tempo too.
+                                applyStoredTempo (*window->pluginHolder);
+                            });
+    }
+
+    void askForTempo()
+    {
+        auto* synced = dynamic_cast<TempoWithoutHost*> (pluginHolder->processor.get());
+        if (synced == nullptr)
+            return;
+
+        tempoDialog = std::make_unique<juce::AlertWindow> (
+            "Tempo",
+            "Beats per minute of the synced LFO while no host plays it ("
+                + juce::String (HostTransport::minimumTempo, 0) + " to " + juce::String (HostTransport::maximumTempo, 0) + "):",
+            juce::MessageBoxIconType::NoIcon, this);
+        tempoDialog->addTextEditor ("bpm", juce::String (synced->getHostTransport().getTempoWithoutHost(), 1));
+        tempoDialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        tempoDialog->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        tempoDialog->enterModalState (true, juce::ModalCallbackFunction::create ([window = SafePointer<TempoWindow> (this)] (int result)
+                                                                                 {
+                                                                                     if (window != nullptr)
+                                                                                         window->takeTempo (result == 1);
+                                                                                 }));
+    }
+
+    // Anything but a number leaves the tempo as it was; a number is limited to the tempo range.
+    void takeTempo (bool accepted)
+    {
+        const auto text = tempoDialog->getTextEditorContents ("bpm").trim();
+        tempoDialog.reset();
+        if (! accepted || text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.'))
+            return;
+
+        if (auto* settings = pluginHolder->settings.get())
+            settings->setValue (tempoKey, juce::jlimit (HostTransport::minimumTempo, HostTransport::maximumTempo, text.getDoubleValue()));
+        applyStoredTempo (*pluginHolder);
+    }
+
+    std::unique_ptr<juce::AlertWindow> tempoDialog;
 };
 
 // JUCE's standalone window with the keyboard strip under the editor: the window leaves room for it
@@ -118,12 +211,7 @@ private:
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
-        menu.addItem (audioSettingsItem, TRANS ("Audio/MIDI Settings..."));
-        menu.addSeparator();
-        menu.addItem (saveStateItem, TRANS ("Save current state..."));
-        menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
-        menu.addSeparator();
-        menu.addItem (resetItem, TRANS ("Reset to default state"));
+        addStandardOptions (menu);
         menu.addSeparator();
         menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
 
@@ -226,6 +314,7 @@ void StandaloneShell::initialise (const juce::String&)
     {
         holderWithoutWindow = createPluginHolder();
         holder = holderWithoutWindow.get();
+        applyStoredTempo (*holder);
     }
     else
     {
@@ -233,7 +322,7 @@ void StandaloneShell::initialise (const juce::String&)
         if (program.hasKeyboard)
             mainWindow = std::make_unique<KeyboardWindow> (program.name, background, createPluginHolder());
         else
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (program.name, background, createPluginHolder());
+            mainWindow = std::make_unique<TempoWindow> (program.name, background, createPluginHolder());
         mainWindow->setVisible (true);
         holder = mainWindow->pluginHolder.get();
         heldWindowEvents.startTimer (10);

@@ -62,8 +62,10 @@ bool hasRepeatedProperty (const juce::ValueTree& root)
 // The parameter tree connects each parameter to the loaded child whose "id" names it. For a
 // parameter the loaded tree lacks it appends a child carrying only the "id", and adding a child
 // without "value" resets the parameter to its default. A stored state that lacks a parameter must
-// leave it as it is, so such children are appended beforehand, carrying the current value.
-void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree)
+// leave it as it is, so such children are appended beforehand, carrying the current value; a
+// parameter added after the state was saved gets its default instead.
+void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree,
+                                         const juce::StringArray& defaultWhenAbsent)
 {
     juce::StringArray missingIds;
     for (auto* parameter : parameters.processor.getParameters())
@@ -77,9 +79,12 @@ void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& par
 
     for (const auto& id : missingIds)
     {
+        const auto* parameter = parameters.getParameter (id);
+        const auto value = defaultWhenAbsent.contains (id) ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                                           : parameters.getRawParameterValue (id)->load();
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, parameters.getRawParameterValue (id)->load(), nullptr);
+        child.setProperty (valueProperty, value, nullptr);
         tree.appendChild (child, nullptr);
     }
 }
@@ -137,7 +142,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 
-bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
+bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
+                     const juce::StringArray& defaultWhenAbsent)
 {
     const auto xml = xmlFromStateBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
@@ -147,7 +153,7 @@ bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void*
     if (hasRepeatedProperty (tree))
         return false;
     replaceNonFiniteValues (parameters, tree);
-    appendChildrenForMissingParameters (parameters, tree);
+    appendChildrenForMissingParameters (parameters, tree, defaultWhenAbsent);
     // Read before the parameter tree writes its own (rounded) values into the loaded children.
     const auto stored = storedValues (parameters, tree);
     parameters.replaceState (tree);

@@ -15,7 +15,9 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
 
 // Applies a state block to the parameters. Anything that is not a block of this program's state type
 // (too short, wrong magic, bad length, bad XML or an attribute given twice, another root) is ignored
-// and changes nothing.
+// and changes nothing. A parameter the block does not name keeps its value, except those listed in
+// defaultWhenAbsent (parameters added after older states were saved), which take their default.
 // Returns whether the block was applied.
-bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
+bool readStateBlock (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
+                     const juce::StringArray& defaultWhenAbsent = {});
 } // namespace tovrakolt

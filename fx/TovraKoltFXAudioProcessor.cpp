@@ -96,7 +96,7 @@ void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes);
+    readStateBlock (parameters, data, sizeInBytes, idsAddedLater (effectParameterTable));
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -10,10 +10,11 @@
 
 namespace tovrakolt
 {
-// The effect's processor: reads the parameters once per block and runs the effect chain (drive, the
-// multimode filter whose cutoff can follow the filter envelope, and the chorus) in place on a stereo or
-// mono input.
-class TovraKoltFXAudioProcessor : public juce::AudioProcessor
+// The effect's processor: reads the parameters and the host's transport once per block and runs the
+// effect chain (drive, the multimode filter whose cutoff can follow the filter envelope and the LFO,
+// the chorus, Mix and Output) in place on a stereo or mono input.
+class TovraKoltFXAudioProcessor : public juce::AudioProcessor,
+                                  public TempoWithoutHost
 {
 public:
     TovraKoltFXAudioProcessor();
@@ -47,6 +48,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The host's transport, and the tempo the synced LFO follows where no host gives one.
+    HostTransport& getHostTransport() noexcept override { return transport; }
 
     const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }

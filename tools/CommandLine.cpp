@@ -1,5 +1,6 @@
 #include "tools/CommandLine.h"
 
+#include "app/HostTransport.h"
 #include "app/Utf8Text.h"
 
 #include "tools/RenderError.h"
@@ -52,7 +53,7 @@ juce::String inputName (const ToolInfo& tool) { return tool.input == InputKind::
 
 juce::String usageLine (const ToolInfo& tool)
 {
-    const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid]";
+    const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid] [--tempo BPM]";
     return tool.name + " [--state FILE] [--set ID=VALUE]... " + rateOrMidi
            + " [--block-size N] [--tail SECONDS] [--max-length SECONDS] [--bits 16|24|32] " + inputName (tool) + " OUT.wav";
 }
@@ -135,6 +136,8 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
             options.sampleRate = numberOption (option, value(), minSampleRate, maxSampleRate);
         else if (option == "--midi" && tool.input == InputKind::audioFile)
             options.midiNotes = fileOption (option, value());
+        else if (option == "--tempo" && tool.input == InputKind::audioFile)
+            options.tempo = numberOption (option, value(), HostTransport::minimumTempo, HostTransport::maximumTempo);
         else if (option == "--block-size")
             options.blockSize = wholeNumberOption (option, value(), 1, maxBlockSize);
         else if (option == "--tail")
@@ -182,7 +185,10 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
              << formatNumber (maxSampleRate) << " (default 48000)\n";
     else
         text << "  --midi FILE.mid    MIDI notes for the MIDI-triggered envelope, each at its time in the file\n"
-             << "                     (events after the end of the rendering are not played)\n";
+             << "                     (events after the end of the rendering are not played)\n"
+             << "  --tempo BPM        tempo of the synced LFO, " << formatNumber (HostTransport::minimumTempo) << " to "
+             << formatNumber (HostTransport::maximumTempo) << " (default " << formatNumber (HostTransport::defaultTempo)
+             << "); IN.wav starts at the song's start\n";
     text << "  --block-size N     samples per processing block, 1 to " << maxBlockSize << " (default 512)\n";
     if (midiInput)
         text << "  --tail SECONDS     time rendered after the last MIDI event (default 2)\n";

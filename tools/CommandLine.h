@@ -49,6 +49,7 @@ struct Options
     int bitsPerSample = 32;
     LengthLimit length;                  // --max-length and --tail
     std::optional<juce::File> midiNotes; // --midi, audio input only
+    double tempo = 120.0;                // --tempo, audio input only: the song's tempo from its start
     FileArgument input;
     FileArgument output;
 };

@@ -107,6 +107,7 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
     job.lengthInSamples = lengthInSamples;
     job.midi = &performance.events;
     job.input = input.reader.get();
+    job.tempo = options.tempo;
     job.progress = [&progress] (double fractionDone)
     {
         throwIfStopped();

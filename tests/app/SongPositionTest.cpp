@@ -64,30 +64,46 @@ std::unique_ptr<juce::AudioProcessor> prepared (const std::map<juce::String, flo
     return processor;
 }
 
-// Every part that runs by itself in use: the chorus' sweep, and on the effect the free LFO.
+// Audio with a tone and noise, the same on both channels but for the noise's sign.
+Performance effectPhrase (int startSample)
+{
+    Performance performance;
+    const auto length = (size_t) (startSample + at (2.0));
+    performance.audio.left.assign (length, 0.0f);
+    performance.audio.right.assign (length, 0.0f);
+    const auto tone = test::sine (220.0f, (float) sampleRate, (size_t) at (0.5), 0.4f);
+    const auto noise = test::whiteNoise ((size_t) at (0.5), 77u, 0.3f);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        performance.audio.left[(size_t) startSample + i] = tone[i] + noise[i];
+        performance.audio.right[(size_t) startSample + i] = tone[i] - noise[i];
+    }
+    return performance;
+}
+
+// Every part that runs by itself in use: the chorus' sweep and the LFO, free or synced.
 const ProgramInSong effect {
     "effect",
     []
     {
         return prepared<TovraKoltFXAudioProcessor> ({ { ids::drive, 0.3f }, { ids::filterCutoff, 1500.0f },
                                                       { ids::chorusWet, 0.6f }, { ids::chorusTime, 12.0f },
-                                                      { ids::chorusRate, 2.3f } });
+                                                      { ids::chorusRate, 2.3f }, { ids::lfoRate, 3.3f },
+                                                      { ids::lfoDepth, 1.5f } });
     },
-    [] (int startSample)
+    effectPhrase
+};
+
+const ProgramInSong effectSynced {
+    "effectWithSyncedLfo",
+    []
     {
-        Performance performance;
-        const auto length = (size_t) (startSample + at (2.0));
-        performance.audio.left.assign (length, 0.0f);
-        performance.audio.right.assign (length, 0.0f);
-        const auto tone = test::sine (220.0f, (float) sampleRate, (size_t) at (0.5), 0.4f);
-        const auto noise = test::whiteNoise ((size_t) at (0.5), 77u, 0.3f);
-        for (size_t i = 0; i < tone.size(); ++i)
-        {
-            performance.audio.left[(size_t) startSample + i] = tone[i] + noise[i];
-            performance.audio.right[(size_t) startSample + i] = tone[i] - noise[i];
-        }
-        return performance;
-    }
+        return prepared<TovraKoltFXAudioProcessor> ({ { ids::filterCutoff, 900.0f }, { ids::filterType, 3.0f },
+                                                      { ids::chorusWet, 0.3f }, { ids::lfoSync, 1.0f },
+                                                      { ids::lfoDivision, 8.0f }, { ids::lfoShape, 4.0f },
+                                                      { ids::lfoDepth, 2.0f } });
+    },
+    effectPhrase
 };
 
 // Noise and glide carry over from note to note, the chorus sweeps by itself.
@@ -232,7 +248,7 @@ TEST_P (SongPosition, aStoppedTransportLeavesEverythingRunningFree)
     expectSameSound (whole, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (BothPrograms, SongPosition, ::testing::Values (effect, synth),
+INSTANTIATE_TEST_SUITE_P (BothPrograms, SongPosition, ::testing::Values (effect, effectSynced, synth),
                           [] (const auto& instance) { return std::string (instance.param.name); });
 } // namespace
 } // namespace tovrakolt

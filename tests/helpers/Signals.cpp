@@ -129,4 +129,28 @@ double brightness (const float* samples, std::size_t numSamples)
 }
 
 double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1e-12)); }
+
+std::vector<double> frameLevels (const std::vector<float>& samples, std::size_t frameLength)
+{
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + frameLength <= samples.size(); start += frameLength)
+        levels.push_back (rms (samples.data() + start, frameLength));
+    return levels;
+}
+
+std::vector<double> risingCrossings (const std::vector<double>& track, double level, double armBelow)
+{
+    std::vector<double> crossings;
+    bool armed = ! track.empty() && track.front() < armBelow;
+    for (std::size_t i = 1; i < track.size(); ++i)
+    {
+        armed = armed || track[i - 1] < armBelow;
+        if (armed && track[i - 1] < level && track[i] >= level)
+        {
+            crossings.push_back (static_cast<double> (i - 1) + (level - track[i - 1]) / (track[i] - track[i - 1]));
+            armed = false;
+        }
+    }
+    return crossings;
+}
 } // namespace tovrakolt::test

@@ -33,4 +33,12 @@ double estimatePitch (const float* samples, std::size_t numSamples, double sampl
 double brightness (const float* samples, std::size_t numSamples);
 
 double toDecibels (double gain);
+
+// RMS of each whole frame of frameLength samples, in order: a level that follows the sound's movement.
+std::vector<double> frameLevels (const std::vector<float>& samples, std::size_t frameLength);
+
+// Where a track rises through the level, in (fractional) positions of the track, interpolated
+// between the two values around each crossing. A crossing counts only once the track has been below
+// armBelow since the last one, so a level that wavers on its way down adds none.
+std::vector<double> risingCrossings (const std::vector<double>& track, double level, double armBelow);
 } // namespace tovrakolt::test

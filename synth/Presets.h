@@ -1,33 +1,14 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "app/PresetFiles.h"
 
-#include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tovrakolt
 {
-// A preset file is the processor's state block stored as it is, under this extension.
-inline constexpr const char* presetFileExtension = ".tkpreset";
-
-// "TovraKolt" in the user's documents folder: where the preset choosers start. Never created here.
-juce::File defaultPresetFolder();
-
-// Shows a warning to the user; passed in so that a caller can show it its own way.
-using PresetAlert = std::function<void (const juce::String& title, const juce::String& message)>;
-
-// The same warning box the standalone window shows when a state file cannot be written or read.
-void showPresetWarning (const juce::String& title, const juce::String& message);
-
-// Writes the processor's state block to the chosen file, its extension replaced by ".tkpreset".
-// An empty choice (a cancelled chooser) does nothing. A file that cannot be written is a sound the
-// user believes saved, so it is reported through the alert.
-void savePreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetAlert& alert);
-
-// Hands the chosen file's bytes to the processor's setStateInformation, which ignores anything that
-// is not this synthesizer's state. An empty choice, a folder or a missing path does nothing and
-// returns false; a file that cannot be read is reported through the alert. Returns true whenever an
-// existing file was chosen, so that the caller refreshes its controls.
-bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetAlert& alert);
+// The synthesizer's preset files: its state block as a ".tkpreset" file, in "TovraKolt" in the
+// user's documents folder.
+inline constexpr PresetFormat synthPresetFormat { ".tkpreset", "TovraKolt" };
 
 // The parameters Randomize leaves alone: resonance, volume, the chorus and glide.
 juce::StringArray randomizeExcludedIds();

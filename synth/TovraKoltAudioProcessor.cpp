@@ -5,41 +5,14 @@
 #include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
-#include <cmath>
-
 namespace tovrakolt
 {
-namespace
-{
-// Far below one step of any control, and above the rounding of a value stored as text and read back.
-constexpr float sameValueTolerance = 1.0e-6f;
-
-// A factory sound's parameter values as the parameters would hold them once it is loaded; a
-// parameter the sound does not name keeps its default.
-std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.stateBlock, (int) sound.size);
-    std::vector<float> values;
-    for (auto* parameter : parameters)
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        auto value = parameter->getDefaultValue();
-        if (xml != nullptr && ranged != nullptr)
-            if (auto* child = xml->getChildByAttribute ("id", ranged->getParameterID()); child != nullptr && child->hasAttribute ("value"))
-                value = ranged->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
-        values.push_back (value);
-    }
-    return values;
-}
-} // namespace
-
 TovraKoltAudioProcessor::TovraKoltAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKolt", createParameterLayout()),
+      programs (*this, parameters, factorySounds, numFactorySounds),
       settingsReader (synthParameterTable, parameters)
 {
-    for (int i = 0; i < numFactorySounds; ++i)
-        programValues.push_back (normalisedValuesOf (factorySounds[i], getParameters()));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TovraKoltAudioProcessor::createParameterLayout()
@@ -99,81 +72,7 @@ void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! readStateBlock (parameters, data, sizeInBytes))
-        return;
-
-    // A host that restores a session then compares the program it shows with getCurrentProgram and
-    // changes the program only when they differ, so the restored sound must name its own program.
-    const auto program = programOfCurrentSound();
-    if (program != currentProgram)
-    {
-        currentProgram = program;
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    }
-}
-
-int TovraKoltAudioProcessor::getNumPrograms()
-{
-    return numFactorySounds;
-}
-
-int TovraKoltAudioProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void TovraKoltAudioProcessor::setCurrentProgram (int index)
-{
-    if (! juce::isPositiveAndBelow (index, numFactorySounds))
-        return;
-
-    // Loaded even when it is the current program already: choosing it again discards any changes.
-    const auto& sound = factorySounds[index];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size);
-    currentProgram = index;
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
-const juce::String TovraKoltAudioProcessor::getProgramName (int index)
-{
-    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].name) : juce::String();
-}
-
-juce::String TovraKoltAudioProcessor::getProgramCategory (int index) const
-{
-    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].category) : juce::String();
-}
-
-bool TovraKoltAudioProcessor::isCurrentProgramModified() const
-{
-    return numParametersMatching (currentProgram) != getParameters().size();
-}
-
-int TovraKoltAudioProcessor::numParametersMatching (int program) const
-{
-    const auto& values = programValues[(size_t) program];
-    const auto& current = getParameters();
-    int matching = 0;
-    for (int i = 0; i < current.size(); ++i)
-        if (std::abs (current[i]->getValue() - values[(size_t) i]) <= sameValueTolerance)
-            ++matching;
-    return matching;
-}
-
-int TovraKoltAudioProcessor::programOfCurrentSound() const
-{
-    int best = currentProgram;
-    int bestMatching = numParametersMatching (currentProgram);
-    for (int i = 0; i < numFactorySounds; ++i)
-    {
-        const auto matching = numParametersMatching (i);
-        if (matching > bestMatching)
-        {
-            best = i;
-            bestMatching = matching;
-        }
-    }
-    return bestMatching * 2 > getParameters().size() ? best : currentProgram;
+    programs.restoreState (data, sizeInBytes);
 }
 
 void TovraKoltAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept

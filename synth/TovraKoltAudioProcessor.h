@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/FactoryPrograms.h"
 #include "app/HostTransport.h"
 #include "dsp/StereoChorus.h"
 #include "synth/SynthParameters.h"
 #include "synth/TovraVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <vector>
 
 namespace tovrakolt
 {
@@ -40,39 +39,25 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
+    int getNumPrograms() override { return programs.size(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram (int index) override { programs.choose (index); }
+    const juce::String getProgramName (int index) override { return programs.name (index); }
     void changeProgramName (int, const juce::String&) override {}
-
-    // The menu category of a program; empty for the first one, "Init".
-    juce::String getProgramCategory (int index) const;
-
-    // Whether any parameter has moved away from the current program's sound.
-    bool isCurrentProgramModified() const;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState parameters;
+    FactoryPrograms programs; // the factory bank
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 
 private:
-    // The program a restored state most likely came from: the one whose sound it is, or else the one
-    // it shares most parameter values with, if that is more than half of them; otherwise the current one.
-    int programOfCurrentSound() const;
-    int numParametersMatching (int program) const;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
 
     SynthSettingsReader settingsReader;
     HostTransport transport;
-
-    // Each program's parameter values, normalised and in the processor's parameter order.
-    std::vector<std::vector<float>> programValues;
-    // Written and read on the message thread, where hosts change programs and restore state.
-    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltAudioProcessor)
 };

@@ -4,6 +4,7 @@
 #include "synth/SynthParameters.h"
 #include "ui/LKnob.h"
 #include "ui/ParameterControls.h"
+#include "ui/SoundBrowser.h"
 #include "ui/TovraLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,13 +15,11 @@ namespace tovrakolt
 {
 class TovraKoltAudioProcessor;
 
-// The synthesizer's editor: a dark header with the title, the current sound's name (a menu of the
-// factory bank), buttons to step through the bank, SAVE and LOAD, above a light panel holding one
-// control per parameter and the Randomize button, on a grid of ten columns and six rows. Every
-// control is attached to its parameter, so the editor holds no sound state of its own.
-class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                      private juce::AudioProcessorListener,
-                                      private juce::AsyncUpdater
+// The synthesizer's editor: a dark header with the title and the sound browser (the current sound's
+// name, a menu of the factory bank, buttons to step through the bank, SAVE and LOAD), above a light
+// panel holding one control per parameter and the Randomize button, on a grid of ten columns and six
+// rows. Every control is attached to its parameter, so the editor holds no sound state of its own.
+class TovraKoltAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int headerHeight = 34;
@@ -41,55 +40,19 @@ public:
     int rowHeight() const noexcept;
     juce::Rectangle<int> cell (int column, int row) const noexcept;
 
-    // The header's description line: the current sound's category and name, marked once any
-    // parameter has moved away from that sound.
-    juce::String soundDescription() const;
-
-    // Where SAVE's chooser starts: the current sound's name in the preset folder.
-    juce::File proposedPresetFile() const;
-
-    // The factory bank under a heading per category, the current sound ticked; item IDs are program + 1.
-    juce::PopupMenu createSoundMenu() const;
-
-    // What the SAVE and LOAD choosers do with the chosen file. A chooser can outlive the editor (the
-    // standalone window's "Reset to default state" replaces editor and processor while it is open),
-    // so the editor is held weakly: once it is gone, its processor may be gone too, and the chosen
-    // file is left alone.
-    using SafeEditor = juce::Component::SafePointer<TovraKoltAudioProcessorEditor>;
-    static void completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                    const PresetAlert& alert = showPresetWarning);
-    static void completePresetLoad (SafeEditor editor, const juce::File& chosen,
-                                    const PresetAlert& alert = showPresetWarning);
-
 private:
-    void choosePresetToSave();
-    void choosePresetToLoad();
-    void showSoundMenu();
-    void stepSound (int delta);
-    void chooseSound (int program);
-
-    // Any parameter or program change may change the description; it is repainted on the message thread.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
-    void handleAsyncUpdate() override;
-
-    // Clickable and focusable, but drawn by the editor's own header painting.
-    struct SoundNameButton : public juce::Button
-    {
-        SoundNameButton() : juce::Button ("Sound") {}
-        void paintButton (juce::Graphics&, bool, bool) override {}
-    };
-
     TovraKoltAudioProcessor& processorRef;
 
     TovraLAF laf;
 
     ParameterControls<LKnob> controls;
 
-    juce::TextButton randomizeButton, saveButton { "SAVE" }, loadButton { "LOAD" };
-    SoundNameButton soundNameButton;
-    juce::TextButton previousSoundButton { "<" }, nextSoundButton { ">" };
+    juce::TextButton randomizeButton;
 
+public:
+    SoundBrowser soundBrowser;
+
+private:
     // Tooltips show inside the editor, in the standalone window and in a plug-in host alike.
     juce::TooltipWindow tooltipWindow { this };
 

@@ -1,6 +1,7 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 
 #include "app/StateBlock.h"
+#include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 
 namespace tovrakolt
@@ -16,6 +17,7 @@ TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKoltFX", createParameterLayout()),
+      programs (*this, parameters, effectFactorySounds, numEffectFactorySounds, idsAddedLater (effectParameterTable)),
       settingsReader (effectParameterTable, parameters)
 {
 }
@@ -83,12 +85,6 @@ juce::AudioProcessorEditor* TovraKoltFXAudioProcessor::createEditor() { return n
 
 bool TovraKoltFXAudioProcessor::hasEditor() const { return true; }
 
-int TovraKoltFXAudioProcessor::getNumPrograms() { return 1; }
-int TovraKoltFXAudioProcessor::getCurrentProgram() { return 0; }
-void TovraKoltFXAudioProcessor::setCurrentProgram (int) {}
-const juce::String TovraKoltFXAudioProcessor::getProgramName (int) { return {}; }
-void TovraKoltFXAudioProcessor::changeProgramName (int, const juce::String&) {}
-
 void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeStateBlock (parameters, destData);
@@ -96,7 +92,7 @@ void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes, idsAddedLater (effectParameterTable));
+    programs.restoreState (data, sizeInBytes);
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

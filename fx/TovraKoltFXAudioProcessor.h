@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FactoryPrograms.h"
 #include "app/HostTransport.h"
 #include "fx/EffectChain.h"
 #include "fx/EffectParameters.h"
@@ -38,11 +39,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
+    // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
+    int getNumPrograms() override { return programs.size(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram (int index) override { programs.choose (index); }
+    const juce::String getProgramName (int index) override { return programs.name (index); }
+    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -56,6 +58,7 @@ public:
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
 
     juce::AudioProcessorValueTreeState parameters;
+    FactoryPrograms programs; // the factory bank
 
 private:
     // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.

@@ -2,6 +2,7 @@
 
 #include "app/ParameterIds.h"
 #include "dsp/DriveStage.h"
+#include "fx/FactoryBank.h"
 #include "tests/helpers/MovingPlayHead.h"
 #include "tests/helpers/RealTimeAudit.h"
 #include "tests/helpers/Signals.h"
@@ -848,5 +849,45 @@ INSTANTIATE_TEST_SUITE_P (TemposAndDivisions, SyncedLfoTest, testing::Values (
     BeatLock { "dottedSixteenthAt60", 60.0, 9, 0.375, 3.3, 40.55 },
     BeatLock { "wholeAt128", 128.0, 0, 4.0, 13.0, 2.5 }),
     [] (const auto& instance) { return std::string (instance.param.name); });
+
+//==============================================================================
+// The factory bank as the effect's programs, the way hosts use them.
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+TEST (FxPrograms, areTheFactoryBankAndARestoredStateNamesItsProgram)
+{
+    TovraKoltFXAudioProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), numEffectFactorySounds);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.programs.isCurrentModified());
+    EXPECT_EQ (processor.getProgramName (numEffectFactorySounds), "");
+
+    for (int program = numEffectFactorySounds - 1; program >= 0; --program)
+    {
+        SCOPED_TRACE (effectFactorySounds[program].name);
+        EXPECT_EQ (processor.getProgramName (program), juce::String (effectFactorySounds[program].name));
+        EXPECT_EQ (processor.programs.category (program), juce::String (effectFactorySounds[program].category));
+
+        // Choosing a sound after Mix, Output and the LFO were moved gives exactly that sound.
+        setParameter (processor, ids::mix, 0.3f);
+        setParameter (processor, ids::lfoDepth, 3.0f);
+        processor.setCurrentProgram (program);
+        EXPECT_EQ (stateOf (processor), juce::MemoryBlock (effectFactorySounds[program].stateBlock, effectFactorySounds[program].size));
+
+        TovraKoltFXAudioProcessor restored;
+        const auto saved = stateOf (processor);
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (restored.getCurrentProgram(), program);
+        EXPECT_FALSE (restored.programs.isCurrentModified());
+    }
+
+    setParameter (processor, ids::filterCutoff, 345.0f);
+    EXPECT_TRUE (processor.programs.isCurrentModified());
+}
 } // namespace
 } // namespace tovrakolt

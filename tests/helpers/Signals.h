@@ -34,6 +34,25 @@ double brightness (const float* samples, std::size_t numSamples);
 
 double toDecibels (double gain);
 
+// Music to run effects on, at full scale (the loudest sample is 1 or -1), the same in both channels:
+// a tight drum loop (kick on every beat, snare on the back beats, closed hi-hats on the eighths, each
+// hit dying away to below -62 dB before the next), a bass line of sawtooth-like eighth notes around
+// A1, and a held C major chord of detuned sawtooths.
+Stereo drumLoop (double sampleRate, double seconds, double beatsPerMinute = 120.0);
+Stereo bassLine (double sampleRate, double seconds, double beatsPerMinute = 120.0);
+Stereo sustainedChord (double sampleRate, double seconds);
+
+// The power spectrum of a Hann-windowed stretch of numSamples samples (a power of 2): bin k is
+// k * sampleRate / numSamples Hz, up to half the sample rate.
+std::vector<double> powerSpectrum (const float* samples, std::size_t numSamples);
+
+// The spectrum's centre of mass in Hz: the power-weighted mean frequency of the stretch.
+double spectralCentroid (const float* samples, std::size_t numSamples, double sampleRate);
+
+// The share of a signal's power (summed over Hann-windowed stretches of 4096 samples) that lies
+// between two frequencies.
+double powerShareBetween (const std::vector<float>& samples, double sampleRate, double lowHz, double highHz);
+
 // RMS of each whole frame of frameLength samples, in order: a level that follows the sound's movement.
 std::vector<double> frameLevels (const std::vector<float>& samples, std::size_t frameLength);
 

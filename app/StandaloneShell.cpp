@@ -141,6 +141,10 @@ private:
                                                                                      if (window != nullptr)
                                                                                          window->takeTempo (result == 1);
                                                                                  }));
+        // Typing replaces the tempo at once, and Return takes it.
+        auto* field = tempoDialog->getTextEditor ("bpm");
+        field->setSelectAllWhenFocused (true);
+        field->grabKeyboardFocus();
     }
 
     // Anything but a number leaves the tempo as it was; a number is limited to the tempo range.

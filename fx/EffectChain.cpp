@@ -60,13 +60,10 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
         float* const r = right + first;
 
         // Within a stretch the envelope's cutoff depends on the envelope value alone, so a value that
-        // holds (sustain, rest) keeps the previous frame's cutoff instead of computing another power;
-        // the LFO's likewise for a level that holds (square, random).
+        // holds (sustain, rest) keeps the previous frame's cutoff instead of computing another power.
         float lastValue = 0.0f;
         float envelopeCut = envelopeCutoff (settings.cutoffHz, settings.envelopeOn, settings.envelopeAmount, lastValue);
-        float lastOctaves = std::numeric_limits<float>::quiet_NaN();
-        float cutoff = envelopeCut;
-        const auto cutoffAt = [&] (int i) noexcept
+        const auto envelopeCutoffAt = [&, l, r, first] (int i) noexcept
         {
             // The follower hears the input before this frame is driven or filtered; a NaN or infinite
             // input sample is silence for the follower and the filter alike.
@@ -76,26 +73,37 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
             r[i] = inR;
 
             const float value = envelope.process (first + i, followerInput (inL, inR), notes, nextNote);
-            const bool envelopeChanged = value != lastValue;
-            if (envelopeChanged)
+            if (value != lastValue)
             {
                 lastValue = value;
                 envelopeCut = envelopeCutoff (settings.cutoffHz, settings.envelopeOn, settings.envelopeAmount, value);
             }
-            if (! lfoMoves)
-                return envelopeCut;
-
-            const float octaves = settings.lfoDepthOctaves * lfo.next();
-            if (envelopeChanged || ! (octaves == lastOctaves))
-            {
-                lastOctaves = octaves;
-                cutoff = lfoCutoff (envelopeCut, octaves);
-            }
-            return cutoff;
+            return envelopeCut;
         };
-        filter.process (l, r, numFrames, filterSettings, cutoffAt);
+
         if (! lfoMoves)
+        {
+            // A loop of its own, so that the filter's loop stays as lean as without an LFO.
+            filter.process (l, r, numFrames, filterSettings, envelopeCutoffAt);
             lfo.skip (numFrames);
+        }
+        else
+        {
+            // The LFO's cutoff likewise, for a level that holds (square, random).
+            float lastEnvelopeCut = std::numeric_limits<float>::quiet_NaN(), lastOctaves = lastEnvelopeCut, cutoff = 0.0f;
+            filter.process (l, r, numFrames, filterSettings, [&] (int i) noexcept
+            {
+                const float fromEnvelope = envelopeCutoffAt (i);
+                const float octaves = settings.lfoDepthOctaves * lfo.next();
+                if (! (fromEnvelope == lastEnvelopeCut && octaves == lastOctaves))
+                {
+                    lastEnvelopeCut = fromEnvelope;
+                    lastOctaves = octaves;
+                    cutoff = lfoCutoff (fromEnvelope, octaves);
+                }
+                return cutoff;
+            });
+        }
         chorus.process (l, r, numFrames, numChannels);
     };
 
@@ -134,8 +142,12 @@ void EffectChain::mixWithDry (float* left, float* right, int numSamples, float m
                 processed[i] = dry[i] * (1.0f - mix) + processed[i] * mix;
 
         if (gain != 1.0f)
+        {
             for (int i = 0; i < numSamples; ++i)
                 processed[i] = processed[i] * gain;
+            // Absurdly loud input raised past the float range is silence, as it is everywhere else.
+            silenceNonFinite (processed, numSamples);
+        }
     };
     mixChannel (left, dryLeft.data());
     if (right != left)

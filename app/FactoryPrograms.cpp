@@ -1,5 +1,6 @@
 #include "app/FactoryPrograms.h"
 
+#include "app/PlayerTools.h"
 #include "app/StateBlock.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ constexpr float sameValueTolerance = 1.0e-6f;
 // parameter the sound does not name keeps its default.
 std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.stateBlock, (int) sound.size);
+    const auto xml = xmlFromStateBlock (sound.stateBlock, (int) sound.size);
     std::vector<float> values;
     for (auto* parameter : parameters)
     {
@@ -31,9 +32,11 @@ std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Ar
 } // namespace
 
 FactoryPrograms::FactoryPrograms (juce::AudioProcessor& processorToServe, juce::AudioProcessorValueTreeState& parametersToSet,
-                                  const FactorySound* bank, int bankSize, juce::StringArray idsDefaultWhenAbsent)
+                                  const FactorySound* bank, int bankSize, juce::StringArray idsDefaultedWhenAbsent,
+                                  DiffersBeyondParameters soundBeyondParametersDiffers)
     : processor (processorToServe), parameters (parametersToSet), sounds (bank), numSounds (bankSize),
-      defaultWhenAbsent (std::move (idsDefaultWhenAbsent))
+      defaultedWhenAbsent (std::move (idsDefaultedWhenAbsent)),
+      differsBeyondParameters (std::move (soundBeyondParametersDiffers))
 {
     for (int i = 0; i < numSounds; ++i)
         programValues.push_back (normalisedValuesOf (sounds[i], processor.getParameters()));
@@ -54,21 +57,25 @@ void FactoryPrograms::choose (int program)
     if (! juce::isPositiveAndBelow (program, numSounds))
         return;
 
-    const auto& sound = sounds[program];
-    readStateBlock (parameters, sound.stateBlock, (int) sound.size, defaultWhenAbsent);
+    // Named first, so that restoring the sound finds its program current and reports no other.
     currentProgram = program;
+    const auto& sound = sounds[program];
+    const juce::MemoryBlock state (sound.stateBlock, sound.size);
+    changeWholeSound (processor, sound.name, [this, &state] { loadSound (processor, state); });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 bool FactoryPrograms::isCurrentModified() const
 {
+    if (differsBeyondParameters && differsBeyondParameters (currentProgram))
+        return true;
     return numParametersMatching (currentProgram) != processor.getParameters().size();
 }
 
-void FactoryPrograms::restoreState (const void* data, int sizeInBytes)
+bool FactoryPrograms::restoreState (const void* data, int sizeInBytes, MidiLearn* mappings)
 {
-    if (! readStateBlock (parameters, data, sizeInBytes, defaultWhenAbsent))
-        return;
+    if (! readStateBlock (parameters, data, sizeInBytes, mappings, defaultedWhenAbsent))
+        return false;
 
     // A host that restores a session then compares the program it shows with the current one and
     // changes the program only when they differ, so the restored sound must name its own program.
@@ -78,6 +85,7 @@ void FactoryPrograms::restoreState (const void* data, int sizeInBytes)
         currentProgram = program;
         processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
     }
+    return true;
 }
 
 int FactoryPrograms::numParametersMatching (int program) const

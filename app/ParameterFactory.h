@@ -6,19 +6,20 @@
 
 #include <memory>
 
-// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges, and
-// the framework's default attributes except that a float parameter shows its value in its unit.
+// The parameter kinds both programs build their layouts from: version hint 0, continuous ranges unless
+// a step is given, and the framework's default attributes except that a float parameter shows its
+// value in its unit.
 namespace tovrakolt
 {
 inline std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
                                                                       float maximum, float skew, float defaultValue,
-                                                                      ValueUnit unit)
+                                                                      ValueUnit unit, float step)
 {
     const auto attributes = juce::AudioParameterFloatAttributes()
                                 .withStringFromValueFunction ([unit] (float value, int) { return valueToText (value, unit); })
                                 .withValueFromStringFunction ([unit] (const juce::String& text) { return textToValue (text, unit); });
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, 0.0f, skew),
+                                                        juce::NormalisableRange<float> (minimum, maximum, step, skew),
                                                         defaultValue, attributes);
 }
 

@@ -23,6 +23,20 @@ inline constexpr const char* fm = "fm";
 inline constexpr const char* spread = "spread";
 inline constexpr const char* glide = "glide";
 
+// The LFO's wave and free rate (both programs)
+inline constexpr const char* lfoShape = "lfo_shape";
+inline constexpr const char* lfoRate = "lfo_rate";
+
+// Playing: wheels, pressure, voice mode and what the LFO moves (synthesizer)
+inline constexpr const char* bendRange = "bend_range";
+inline constexpr const char* voiceMode = "voice_mode";
+inline constexpr const char* lfoPitch = "lfo_pitch";
+inline constexpr const char* lfoCutoff = "lfo_cutoff";
+inline constexpr const char* lfoMorph = "lfo_morph";
+inline constexpr const char* wheelVibrato = "wheel_vib";
+inline constexpr const char* pressureCutoff = "press_cut";
+inline constexpr const char* filterVelocity = "f_vel";
+
 // Drive and filter (both programs)
 inline constexpr const char* drive = "drive";
 inline constexpr const char* filterCutoff = "f_cut";
@@ -63,8 +77,6 @@ inline constexpr const char* envelopeMidi = "env_midi";
 inline constexpr const char* envelopeRetrigger = "env_rtg";
 
 // Cutoff LFO (effect)
-inline constexpr const char* lfoShape = "lfo_shape";
-inline constexpr const char* lfoRate = "lfo_rate";
 inline constexpr const char* lfoSync = "lfo_sync";
 inline constexpr const char* lfoDivision = "lfo_div";
 inline constexpr const char* lfoDepth = "lfo_depth";

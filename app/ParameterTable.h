@@ -22,6 +22,9 @@ enum class ParameterKind
     toggle, // on or off, read as on above 0.5: a switch
 };
 
+// Which part of its cell a control takes: two combo boxes can share one.
+enum class CellPart { whole, upperHalf, lowerHalf };
+
 // Where the editor shows a parameter: the control's short caption (a switch's button text), its full
 // name for tooltips and screen readers, and its cell in the editor's grid.
 struct EditorSlot
@@ -29,6 +32,7 @@ struct EditorSlot
     const char* caption;
     const char* fullName;
     int column, row;
+    CellPart part = CellPart::whole;
 };
 
 // Everything about a parameter but where its value goes.
@@ -41,8 +45,10 @@ struct ParameterDescription
     ValueUnit unit;
     juce::StringArray (*choices)(); // a choice's items; a toggle's words for off and on
     EditorSlot slot;
-    // A parameter added after states were first saved: a state that does not name it gives it its
-    // default, where the first parameters keep their current value.
+    float step; // a number's smallest change; 0 is continuous
+    // A state saved before the parameter existed does not name it; loading such a state gives it its
+    // default, so that an old sound plays as it did, whatever was played before. A parameter the
+    // program had from the start keeps its value when a state leaves it out.
     bool defaultWhenAbsent;
 };
 
@@ -97,7 +103,16 @@ template <auto field>
 constexpr ParameterEntry<parameterrows::SettingsOf<field>> numberRow (const char* id, const char* name, float minimum, float maximum,
                                                             float skew, float defaultValue, ValueUnit unit, EditorSlot slot)
 {
-    return { { ParameterKind::number, id, name, minimum, maximum, skew, defaultValue, unit, nullptr, slot, false },
+    return { { ParameterKind::number, id, name, minimum, maximum, skew, defaultValue, unit, nullptr, slot, 0.0f, false },
+             parameterrows::storeRaw<field> };
+}
+
+// A knob that moves in whole steps of `step`, linearly.
+template <auto field>
+constexpr ParameterEntry<parameterrows::SettingsOf<field>> steppedRow (const char* id, const char* name, float minimum, float maximum,
+                                                             float step, float defaultValue, ValueUnit unit, EditorSlot slot)
+{
+    return { { ParameterKind::number, id, name, minimum, maximum, 1.0f, defaultValue, unit, nullptr, slot, step, false },
              parameterrows::storeRaw<field> };
 }
 
@@ -107,7 +122,7 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> choiceRow (const char
                                                             int defaultIndex, EditorSlot slot)
 {
     return { { ParameterKind::choice, id, name, 0.0f, 0.0f, 1.0f, static_cast<float> (defaultIndex), ValueUnit::number,
-               choices, slot, false },
+               choices, slot, 0.0f, false },
              parameterrows::storeRaw<field> };
 }
 
@@ -117,7 +132,7 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> choiceRow (const char
                                                             int defaultIndex, EditorSlot slot)
 {
     return { { ParameterKind::choice, id, name, 0.0f, 0.0f, 1.0f, static_cast<float> (defaultIndex), ValueUnit::number,
-               choices, slot, false },
+               choices, slot, 0.0f, false },
              parameterrows::storeConverted<field, convertIndex> };
 }
 
@@ -127,11 +142,13 @@ constexpr ParameterEntry<parameterrows::SettingsOf<field>> toggleRow (const char
                                                             EditorSlot slot,
                                                             juce::StringArray (*words)() = parameterrows::offOnWords)
 {
-    return { { ParameterKind::toggle, id, name, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, ValueUnit::number, words, slot, false },
+    return { { ParameterKind::toggle, id, name, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, ValueUnit::number, words, slot,
+               0.0f, false },
              parameterrows::storeRaw<field> };
 }
 
-// The same row, marked as added after states were first saved (see defaultWhenAbsent).
+// A row of a parameter that came after the first release: a state that does not name it gives it
+// its default.
 template <typename Settings>
 constexpr ParameterEntry<Settings> addedLater (ParameterEntry<Settings> row)
 {
@@ -139,9 +156,9 @@ constexpr ParameterEntry<Settings> addedLater (ParameterEntry<Settings> row)
     return row;
 }
 
-// The IDs of a table's rows added after states were first saved, for the state loader.
+// The IDs of the parameters a state gives their defaults when it does not name them, for readStateBlock.
 template <typename Table>
-juce::StringArray idsAddedLater (const Table& table)
+juce::StringArray idsDefaultedWhenAbsent (const Table& table)
 {
     juce::StringArray ids;
     for (const ParameterDescription& entry : table)
@@ -160,6 +177,17 @@ constexpr int gridRowsOf (const Table& table)
     return rows;
 }
 
+// How many cells of a row a table's controls take.
+template <typename Table>
+constexpr int columnsInRowOf (const Table& table, int row)
+{
+    int columns = 0;
+    for (const ParameterDescription& entry : table)
+        if (entry.slot.row == row)
+            columns = std::max (columns, entry.slot.column + 1);
+    return columns;
+}
+
 // The host-visible parameters of a table, in its order.
 template <typename Table>
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const Table& table)
@@ -171,7 +199,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
         {
             case ParameterKind::number:
                 layout.add (makeFloatParameter (entry.id, entry.name, entry.minimum, entry.maximum, entry.skew,
-                                                entry.defaultValue, entry.unit));
+                                                entry.defaultValue, entry.unit, entry.step));
                 break;
             case ParameterKind::choice:
                 layout.add (makeChoiceParameter (entry.id, entry.name, entry.choices(), static_cast<int> (entry.defaultValue)));

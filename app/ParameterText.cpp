@@ -41,6 +41,15 @@ juce::String millisecondsText (float ms)
 {
     return ms >= 100.0f ? juce::String (juce::roundToInt (ms)) + " ms" : juce::String (ms, 1) + " ms";
 }
+
+// Two decimals, none where they would be zeros (a bend range in whole semitones, the ends of a range).
+juce::String intervalText (float value, const char* unitName)
+{
+    const auto hundredths = std::round (value * 100.0f);
+    const auto shown = std::fmod (hundredths, 100.0f) == 0.0f ? juce::String (juce::roundToInt (hundredths / 100.0f))
+                                                               : juce::String (value, 2);
+    return shown + " " + unitName;
+}
 } // namespace
 
 juce::String valueToText (float value, ValueUnit unit)
@@ -55,7 +64,8 @@ juce::String valueToText (float value, ValueUnit unit)
         case ValueUnit::cents:         return withSign (value, 1) + " ct";
         case ValueUnit::fade:          return fadeText (value);
         case ValueUnit::decibels:      return withSign (value, 1) + " dB";
-        case ValueUnit::octaves:       return juce::String (value, 2) + " oct";
+        case ValueUnit::semitones:     return intervalText (value, "st");
+        case ValueUnit::octaves:       return intervalText (value, "oct");
         case ValueUnit::number:        break;
     }
     return juce::String (value, 2);
@@ -82,6 +92,7 @@ float textToValue (const juce::String& text, ValueUnit unit)
             return trimmed.equalsIgnoreCase ("hold") ? 0.5f : 0.5f + number / (2.0f * fadePercentPerSecond);
         case ValueUnit::cents:
         case ValueUnit::decibels:
+        case ValueUnit::semitones:
         case ValueUnit::octaves:
         case ValueUnit::number:
             break;

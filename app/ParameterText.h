@@ -17,7 +17,8 @@ enum class ValueUnit
     cents,         // a detune: "+20.0 ct"
     fade,          // the sustain's drift 0..1, still in the middle: "Hold", "-18%/s" (level per second)
     decibels,      // a level: "+6.0 dB", "-12.5 dB"
-    octaves,       // a distance in pitch: "1.50 oct"
+    semitones,     // a pitch interval: "2 st", "0.35 st"
+    octaves,       // a pitch or cutoff movement: "1.50 oct", "4 oct"
 };
 
 juce::String valueToText (float value, ValueUnit unit);

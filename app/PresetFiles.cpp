@@ -1,5 +1,8 @@
 #include "app/PresetFiles.h"
 
+#include "app/PlayerTools.h"
+#include "app/StateBlock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tovrakolt
@@ -17,16 +20,41 @@ void showPresetWarning (const juce::String& title, const juce::String& message)
                                   nullptr);
 }
 
+void askBeforeOverwriting (const juce::File& existing, std::function<void()> replace)
+{
+    const auto options = juce::MessageBoxOptions::makeOptionsOkCancel (
+        juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
+        TRANS ("There's already a file called: FLNM").replace ("FLNM", existing.getFullPathName()) + "\n\n"
+            + TRANS ("Are you sure you want to overwrite it?"),
+        TRANS ("Overwrite"), TRANS ("Cancel"));
+    juce::AlertWindow::showAsync (options, [replace = std::move (replace)] (int result)
+                                  {
+                                      if (result != 0)
+                                          replace();
+                                  });
+}
+
+juce::File presetFileFor (const juce::File& chosen, const PresetFormat& format)
+{
+    return chosen.hasFileExtension (format.extension) ? chosen : chosen.getSiblingFile (chosen.getFileName() + format.extension);
+}
+
+bool needsOverwriteQuestion (const juce::File& chosen, const PresetFormat& format)
+{
+    const auto target = presetFileFor (chosen, format);
+    return target != chosen && target.exists();
+}
+
 void savePreset (juce::AudioProcessor& processor, const juce::File& chosen, const PresetFormat& format,
                  const PresetAlert& alert)
 {
     if (chosen == juce::File())
         return;
 
-    const auto target = chosen.withFileExtension (format.extension);
+    const auto target = presetFileFor (chosen, format);
 
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    // A preset is a sound: the player's MIDI mappings stay out of it.
+    const auto state = soundStateOf (processor);
 
     if (! target.replaceWithData (state.getData(), state.getSize()))
         alert (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
@@ -38,11 +66,10 @@ bool loadPreset (juce::AudioProcessor& processor, const juce::File& chosen, cons
         return false;
 
     juce::MemoryBlock state;
-
-    if (chosen.loadFileAsData (state))
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+    if (const auto read = readStateFile (chosen, state); read.failed())
+        alert (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!") + "\n\n" + read.getErrorMessage());
     else
-        alert (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+        changeWholeSound (processor, chosen.getFileNameWithoutExtension(), [&] { loadSound (processor, state); });
 
     return true;
 }

@@ -1,5 +1,5 @@
 // What the synthesizer costs: whole blocks with 1, 4 and 16 sounding voices for every filter type,
-// an idle block, the output stage's chorus, the renderer as a whole process on a one-minute piece,
+// the same with 16 voices under vibrato, cutoff and morph LFO, an idle block, the output stage's chorus, the renderer as a whole process on a one-minute piece,
 // and this machine's sinf and expf, so figures from different machines can be compared.
 //
 // Costs are measured in the benchmark thread's CPU time over the whole run (the renderer: the child's
@@ -55,7 +55,8 @@ void reportCost (benchmark::State& state, double seconds, double samples, int vo
 
 // Whole blocks with the given number of voices held in sustain, chorus and widener on. The patch
 // plays a saw and a square against a triangle with some FM, so every part of the voice is busy.
-void synthVoices (benchmark::State& state)
+// With the LFO on it moves the pitch, the cutoff and both oscillators' morph of every voice.
+void heldVoices (benchmark::State& state, bool withLfo)
 {
     const auto filterType = static_cast<float> (state.range (0));
     const auto voices = static_cast<int> (state.range (1));
@@ -68,6 +69,12 @@ void synthVoices (benchmark::State& state)
     setParameter (processor, ids::fm, 0.5f);
     setParameter (processor, ids::filterType, filterType);
     setParameter (processor, ids::filterCutoff, 1200.0f);
+    if (withLfo)
+    {
+        setParameter (processor, ids::lfoPitch, 0.3f);
+        setParameter (processor, ids::lfoCutoff, 1.0f);
+        setParameter (processor, ids::lfoMorph, 0.3f);
+    }
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -97,9 +104,17 @@ void synthVoices (benchmark::State& state)
 
     reportCost (state, seconds, static_cast<double> (state.iterations()) * blockSize, voices);
 }
+
+void synthVoices (benchmark::State& state) { heldVoices (state, false); }
 BENCHMARK (synthVoices)
     ->ArgNames ({ "filter", "voices" })
     ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 4, 16 } })
+    ->Unit (benchmark::kMicrosecond);
+
+void synthVoicesWithLfo (benchmark::State& state) { heldVoices (state, true); }
+BENCHMARK (synthVoicesWithLfo)
+    ->ArgNames ({ "filter", "voices" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 16 } })
     ->Unit (benchmark::kMicrosecond);
 
 // A block with no voice sounding and the chorus off: what the synthesizer costs while it waits.

@@ -83,6 +83,10 @@ list(TRANSFORM juce_units PREPEND "${TOVRAKOLT_JUCE_MODULES}/")
 list(TRANSFORM juce_processor_units PREPEND "${TOVRAKOLT_JUCE_MODULES}/")
 
 add_library(tovrakolt_juce_modules STATIC ${juce_units})
+# A JACK client is named after the application that opens it ("TovraKolt", "TovraKoltFX"): the
+# audio devices are compiled once for both programs, where JUCE would name every client "JUCEJack".
+set_property(SOURCE "${TOVRAKOLT_JUCE_MODULES}/juce_audio_devices/juce_audio_devices.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+    [[JUCE_JACK_CLIENT_NAME=(juce::JUCEApplicationBase::getInstance()?juce::JUCEApplicationBase::getInstance()->getApplicationName().toRawUTF8():"JUCEJack")]])
 target_link_libraries(tovrakolt_juce_modules PUBLIC tovrakolt_juce_settings)
 target_compile_options(tovrakolt_juce_modules PRIVATE -w)
 

@@ -6,13 +6,16 @@
 
 // The bytes are a command line, arguments separated by zero bytes. Reading it either refuses it with
 // a UsageError or gives options within their documented bounds; every --set either is refused with
-// a UsageError or leaves every parameter finite and in range.
+// a UsageError or leaves every parameter finite and in range, and every --map is refused with a
+// UsageError or maps a controller from 0 to 127.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace tovrakolt;
     fuzz::initialiseJuceOnce();
     static const auto processor = std::make_unique<TovraKoltAudioProcessor>();
-    static const render::ToolInfo tool { "fuzz-render", "", render::InputKind::midiFile, {} };
+    // Reading the command line never loads a tuning; the loader only makes --scale and --keymap known.
+    static const render::ToolInfo tool { "fuzz-render", "", render::InputKind::midiFile, {},
+                                         [] (juce::AudioProcessor&, const juce::File&, const std::optional<juce::File>&) {} };
 
     std::vector<std::string> arguments { "fuzz-render" };
     arguments.emplace_back();
@@ -41,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (options.length.tailSeconds >= 0.0 && options.length.tailSeconds <= render::maxTailSeconds, "tail in bounds");
     fuzz::require (options.length.maxSeconds >= 1.0 && options.length.maxSeconds <= render::LengthLimit::largestMaxSeconds,
                    "limit in bounds");
+    fuzz::require (! options.keymap || options.scale, "a keyboard map only with a scale");
 
     for (const auto& setting : options.settings)
     {
@@ -53,5 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
     }
     fuzz::requireSaneParameters (*processor);
+
+    for (const auto& mapping : options.mappings)
+    {
+        try
+        {
+            render::applyMapping (*processor, mapping);
+        }
+        catch (const render::UsageError&)
+        {
+        }
+    }
+    for (const auto& [controller, id] : processor->getPlayerTools().midiLearn.getMappings())
+        fuzz::require (controller >= 0 && controller <= 127 && render::findParameter (*processor, id) != nullptr,
+                       "mapped controllers are MIDI controllers of real parameters");
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LfoShape.h"
 #include "dsp/SongPosition.h"
 
 #include <algorithm>
@@ -9,16 +10,6 @@
 
 namespace tovrakolt
 {
-// The LFO's waves, in the order of the "LFO Shape" choice.
-enum class LfoShape
-{
-    sine,     // starts at 0, rising
-    triangle, // starts at 0, rising to the top a quarter cycle in
-    saw,      // falls from the top to the bottom over each cycle
-    square,   // the top for the first half cycle, the bottom for the second
-    random,   // a new level each cycle, held through it
-};
-
 // The length of one cycle in quarter notes for each item of the "LFO Division" choice: 1/1, 1/2,
 // 1/2T, 1/4., 1/4, 1/4T, 1/8., 1/8, 1/8T, 1/16., 1/16, 1/16T, 1/32.
 inline constexpr std::array<double, 13> lfoDivisionQuarterNotes { 4.0,         2.0,  4.0 / 3.0, 1.5,   1.0,  2.0 / 3.0, 0.75,
@@ -76,7 +67,8 @@ public:
             restartFromSongStart (song.sample);
     }
 
-    // The wave's value at the next sample.
+    // The wave's value at the next sample. The sine and triangle start at 0, rising; the saw falls
+    // from the top to the bottom over each cycle; the square is at the top for the first half cycle.
     float next() noexcept
     {
         const double cycles = cyclesAt (sample++);

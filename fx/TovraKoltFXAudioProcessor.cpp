@@ -17,7 +17,7 @@ TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKoltFX", createParameterLayout()),
-      programs (*this, parameters, effectFactorySounds, numEffectFactorySounds, idsAddedLater (effectParameterTable)),
+      programs (*this, parameters, effectFactorySounds, numEffectFactorySounds, idsDefaultedWhenAbsent (effectParameterTable)),
       settingsReader (effectParameterTable, parameters)
 {
 }
@@ -42,6 +42,7 @@ void TovraKoltFXAudioProcessor::releaseResources() {}
 void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    playerTools.midiLearn.handleControllers (midiMessages);
 
     const int numChannels = buffer.getNumChannels();
     EffectSettings settings;
@@ -87,12 +88,12 @@ bool TovraKoltFXAudioProcessor::hasEditor() const { return true; }
 
 void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeStateBlock (parameters, destData);
+    writeStateBlock (parameters, destData, &playerTools.midiLearn);
 }
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    programs.restoreState (data, sizeInBytes);
+    programs.restoreState (data, sizeInBytes, &playerTools.midiLearn);
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

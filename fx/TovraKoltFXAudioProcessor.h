@@ -2,6 +2,7 @@
 
 #include "app/FactoryPrograms.h"
 #include "app/HostTransport.h"
+#include "app/PlayerTools.h"
 #include "fx/EffectChain.h"
 #include "fx/EffectParameters.h"
 
@@ -15,7 +16,8 @@ namespace tovrakolt
 // effect chain (drive, the multimode filter whose cutoff can follow the filter envelope and the LFO,
 // the chorus, Mix and Output) in place on a stereo or mono input.
 class TovraKoltFXAudioProcessor : public juce::AudioProcessor,
-                                  public TempoWithoutHost
+                                  public TempoWithoutHost,
+                                  public HasPlayerTools
 {
 public:
     TovraKoltFXAudioProcessor();
@@ -57,7 +59,10 @@ public:
     const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
 
+    PlayerTools& getPlayerTools() noexcept override { return playerTools; }
+
     juce::AudioProcessorValueTreeState parameters;
+    PlayerTools playerTools { *this, parameters };
     FactoryPrograms programs; // the factory bank
 
 private:

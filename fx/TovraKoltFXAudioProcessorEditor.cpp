@@ -23,7 +23,7 @@ const juce::Rectangle<int> soundNameArea { 145, 0, 420, 34 };
 } // namespace
 
 TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner)
-    : AudioProcessorEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable),
+    : ZoomableEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable),
       soundBrowser (*this, owner.programs, effectPresetFormat, soundNameArea,
                     [this] { controls.showParameterValues (effectProcessor.parameters); })
 {
@@ -34,6 +34,7 @@ TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAud
 
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0),
              headerHeight + titleHeight + numRows * gridRowHeight);
+    enableZoom();
 }
 
 TovraKoltFXAudioProcessorEditor::~TovraKoltFXAudioProcessorEditor()

@@ -5,6 +5,7 @@
 #include "ui/FXTovraLAF.h"
 #include "ui/ParameterControls.h"
 #include "ui/SoundBrowser.h"
+#include "ui/ZoomableEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,7 +16,7 @@ namespace tovrakolt
 // The effect's editor: a dark header with the title and the sound browser above a light panel with
 // six titled sections (drive, filter, chorus, the filter envelope and the filter LFO, output) holding
 // one control per parameter, each attached to its parameter by ID.
-class TovraKoltFXAudioProcessorEditor : public juce::AudioProcessorEditor
+class TovraKoltFXAudioProcessorEditor : public ZoomableEditor
 {
 public:
     explicit TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner);

@@ -12,13 +12,15 @@ namespace synthchoices
 {
 inline juce::StringArray waves() { return { "Sine", "Tri", "Saw", "Square", "Noise" }; }
 inline juce::StringArray octaves() { return { "-2", "-1", "0", "+1", "+2" }; }
+inline juce::StringArray voiceModes() { return { "Poly", "Mono", "Legato" }; }
 
 // The octave list runs from "-2" at index 0 to "+2" at index 4.
 inline int octaveShift (int index) noexcept { return index - 2; }
 } // namespace synthchoices
 
 // The synthesizer's parameters in host order. The editor's grid has ten columns (4 and 7 are
-// gutters) and six rows.
+// gutters) and six rows; below it, the playing row (row 6) has nine equal cells of its own. The
+// parameters after Res Curve came later: a state saved before them gives them their defaults.
 inline constexpr std::array synthParameterTable {
     choiceRow<&SynthSettings::o1_wave_a, waveShapeFromIndex> (ids::o1WaveA, "OSC1 Wave A", synthchoices::waves, 0, { "", "OSC1 Wave A", 0, 0 }),
     choiceRow<&SynthSettings::o1_oct_a, synthchoices::octaveShift> (ids::o1OctA, "OSC1 Oct A", synthchoices::octaves, 1, { "", "OSC1 Octave A", 1, 0 }),
@@ -57,6 +59,16 @@ inline constexpr std::array synthParameterTable {
     sharedrows::chorusRate<&SynthSettings::h_rate> (0.2f, { "Chorus Rate", "Chorus Rate", 2, 5 }),
     numberRow<&SynthSettings::glide> (ids::glide, "Glide", 0.0f, 2.0f, 0.5f, 0.0f, ValueUnit::seconds, { "Glide", "Glide", 3, 5 }),
     sharedrows::resonanceCurve<&SynthSettings::r_type> (1, { "", "Resonance Curve", 6, 1 }),
+    addedLater (steppedRow<&SynthSettings::bend_range> (ids::bendRange, "Bend Range", 0.0f, 24.0f, 1.0f, 2.0f, ValueUnit::semitones, { "Bend", "Bend Range", 5, 6 })),
+    addedLater (choiceRow<&SynthSettings::voice_mode, voiceModeFromIndex> (ids::voiceMode, "Voice Mode", synthchoices::voiceModes, 0, { "", "Voice Mode", 0, 6, CellPart::upperHalf })),
+    addedLater (sharedrows::lfoShape<&SynthSettings::lfo_shape> (0, { "", "LFO Shape", 0, 6, CellPart::lowerHalf })),
+    addedLater (numberRow<&SynthSettings::lfo_rate> (ids::lfoRate, "LFO Rate", 0.05f, 20.0f, 0.3f, 5.0f, ValueUnit::hertz, { "LFO Rate", "LFO Rate", 1, 6 })),
+    addedLater (numberRow<&SynthSettings::lfo_pitch> (ids::lfoPitch, "LFO Pitch", 0.0f, 12.0f, 0.28f, 0.0f, ValueUnit::semitones, { "LFO Pitch", "LFO Pitch", 2, 6 })),
+    addedLater (numberRow<&SynthSettings::lfo_cutoff> (ids::lfoCutoff, "LFO Cutoff", 0.0f, 4.0f, 1.0f, 0.0f, ValueUnit::octaves, { "LFO Cutoff", "LFO Cutoff", 3, 6 })),
+    addedLater (numberRow<&SynthSettings::lfo_morph> (ids::lfoMorph, "LFO Morph", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent, { "LFO Morph", "LFO Morph", 4, 6 })),
+    addedLater (numberRow<&SynthSettings::wheel_vib> (ids::wheelVibrato, "Wheel Vibrato", 0.0f, 2.0f, 1.0f, 0.5f, ValueUnit::semitones, { "Wheel Vib", "Wheel Vibrato", 6, 6 })),
+    addedLater (numberRow<&SynthSettings::press_cut> (ids::pressureCutoff, "Pressure Cutoff", 0.0f, 4.0f, 1.0f, 0.0f, ValueUnit::octaves, { "Press Cut", "Pressure Cutoff", 7, 6 })),
+    addedLater (numberRow<&SynthSettings::f_vel> (ids::filterVelocity, "Flt Vel", 0.0f, 1.0f, 1.0f, 0.0f, ValueUnit::percent, { "Flt Vel", "Filter Velocity", 8, 6 })),
 };
 
 using SynthSettingsReader = ParameterReader<SynthSettings, std::tuple_size_v<decltype (synthParameterTable)>>;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dsp/LfoShape.h"
 #include "dsp/MultimodeFilter.h"
 #include "synth/BlepOscillator.h"
+
+#include <cstdint>
 
 namespace tovrakolt
 {
@@ -16,6 +19,16 @@ inline WaveShape waveShapeFromIndex (int index) noexcept
         case 4: return WaveShape::Noise;
         default: return WaveShape::Sine;
     }
+}
+
+// How the voices share the keys. Poly: a voice per note. Mono: one voice plays the newest held note
+// and every new note restarts its envelopes. Legato: as Mono, but a note played while another is held
+// only changes the pitch.
+enum class VoiceMode : std::int32_t { poly, mono, legato };
+
+inline VoiceMode voiceModeFromIndex (int index) noexcept
+{
+    return index == 1 ? VoiceMode::mono : index == 2 ? VoiceMode::legato : VoiceMode::poly;
 }
 
 // Every setting of the synthesizer for one block, as plain numbers, named after the parameter IDs.
@@ -60,5 +73,15 @@ struct SynthSettings
     float h_rate = 0.2f;
     float glide = 0.0f; // seconds
     int r_type = static_cast<int> (ResCurve::Cubic);
+    float bend_range = 2.0f; // semitones at either end of the pitch wheel
+    VoiceMode voice_mode = VoiceMode::poly;
+    LfoShape lfo_shape = LfoShape::sine;
+    float lfo_rate = 5.0f;   // Hz
+    float lfo_pitch = 0.0f;  // vibrato, semitones either way
+    float lfo_cutoff = 0.0f; // octaves either way
+    float lfo_morph = 0.0f;  // added to both oscillators' morph either way
+    float wheel_vib = 0.5f;  // vibrato semitones the mod wheel adds at its top
+    float press_cut = 0.0f;  // octaves the cutoff rises at full pressure
+    float f_vel = 0.0f;      // how much velocity scales the filter envelope's depth
 };
 } // namespace tovrakolt

@@ -54,8 +54,22 @@ juce::String inputName (const ToolInfo& tool) { return tool.input == InputKind::
 juce::String usageLine (const ToolInfo& tool)
 {
     const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid] [--tempo BPM]";
-    return tool.name + " [--state FILE] [--set ID=VALUE]... " + rateOrMidi
+    const auto tuning = tool.loadTuning ? " [--scale FILE.scl [--keymap FILE.kbm]]" : "";
+    return tool.name + " [--state FILE] [--set ID=VALUE]... [--map CC=ID]... " + rateOrMidi + tuning
            + " [--block-size N] [--tail SECONDS] [--max-length SECONDS] [--bits 16|24|32] " + inputName (tool) + " OUT.wav";
+}
+
+// "IN, --state or --midi": every option naming a file that is read.
+juce::String inputFilesListed (const ToolInfo& tool)
+{
+    juce::StringArray inputs { "IN", "--state" };
+    if (tool.input == InputKind::audioFile)
+        inputs.add ("--midi");
+    if (tool.loadTuning)
+        inputs.addArray ({ "--scale", "--keymap" });
+    const auto last = inputs[inputs.size() - 1];
+    inputs.removeRange (inputs.size() - 1, 1);
+    return inputs.joinIntoString (", ") + " or " + last;
 }
 
 juce::String describeValues (const juce::RangedAudioParameter& parameter)
@@ -132,12 +146,18 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
             options.stateFile = fileOption (option, value());
         else if (option == "--set")
             options.settings.add (value());
+        else if (option == "--map")
+            options.mappings.add (value());
         else if (option == "--sample-rate" && tool.input == InputKind::midiFile)
             options.sampleRate = numberOption (option, value(), minSampleRate, maxSampleRate);
         else if (option == "--midi" && tool.input == InputKind::audioFile)
             options.midiNotes = fileOption (option, value());
         else if (option == "--tempo" && tool.input == InputKind::audioFile)
             options.tempo = numberOption (option, value(), HostTransport::minimumTempo, HostTransport::maximumTempo);
+        else if (option == "--scale" && tool.loadTuning)
+            options.scale = fileOption (option, value());
+        else if (option == "--keymap" && tool.loadTuning)
+            options.keymap = fileOption (option, value());
         else if (option == "--block-size")
             options.blockSize = wholeNumberOption (option, value(), 1, maxBlockSize);
         else if (option == "--tail")
@@ -159,6 +179,9 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
     if (options.helpRequested || options.versionRequested)
         return options;
 
+    if (options.keymap && ! options.scale)
+        throw UsageError ("--keymap maps the keys of a scale; give the scale with --scale");
+
     if (files.size() != 2)
         throw UsageError ("expected " + inputName (tool) + " and OUT.wav, got " + juce::String (files.size())
                           + " file name" + (files.size() == 1 ? "" : "s") + " (see --help)");
@@ -179,7 +202,9 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
          << "Usage: " << usageLine (tool) << "\n\n"
          << "Options:\n"
          << "  --state FILE       load a saved state or preset of this program (applied before --set)\n"
-         << "  --set ID=VALUE     set one parameter; may be given several times, applied in order\n";
+         << "  --set ID=VALUE     set one parameter; may be given several times, applied in order\n"
+         << "  --map CC=ID        MIDI controller CC (0 to 127) moves parameter ID over its whole range, as\n"
+         << "                     MIDI learn does; may be given several times, added to the state's mappings\n";
     if (midiInput)
         text << "  --sample-rate HZ   sample rate of the output, " << formatNumber (minSampleRate) << " to "
              << formatNumber (maxSampleRate) << " (default 48000)\n";
@@ -189,6 +214,11 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
              << "  --tempo BPM        tempo of the synced LFO, " << formatNumber (HostTransport::minimumTempo) << " to "
              << formatNumber (HostTransport::maximumTempo) << " (default " << formatNumber (HostTransport::defaultTempo)
              << "); IN.wav starts at the song's start\n";
+    if (tool.loadTuning)
+        text << "  --scale FILE.scl   play in the tuning of a Scala scale, instead of the state's tuning or equal\n"
+             << "                     temperament; without --keymap, key 60 plays its first degree at 261.6255653 Hz\n"
+             << "  --keymap FILE.kbm  a Scala keyboard map placing the scale on the keys (reference note and\n"
+             << "                     frequency, keys marked x stay silent)\n";
     text << "  --block-size N     samples per processing block, 1 to " << maxBlockSize << " (default 512)\n";
     if (midiInput)
         text << "  --tail SECONDS     time rendered after the last MIDI event (default 2)\n";
@@ -208,12 +238,17 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
     else
         text << "IN.wav is processed at its own sample rate; a mono IN.wav is fed to both input channels.\n"
              << "The output is a stereo WAV file as long as the input plus the tail. A WAV file that holds\n"
-             << "less audio than its header says is rendered as far as it goes, with a warning.\n";
+             << "less audio than its header says is rendered as far as it goes, with a warning. Standard\n"
+             << "input, a pipe or a FIFO is rendered as it arrives, until it ends if its header gives no length.\n";
     text << "IN as - reads standard input and OUT as - writes standard output. An existing OUT that is a\n"
          << "regular file is replaced only once the rendering is complete; a FIFO or device is written into.\n"
-         << "OUT may not be the same file as IN" << (midiInput ? " or --state" : ", --state or --midi") << ".\n\n"
-         << "Exit status: 0 done, 1 failed, 2 wrong command line, 130 or 143 stopped by SIGINT or SIGTERM.\n\n";
+         << "OUT may not be the same file as " << inputFilesListed (tool) << ".\n\n"
+         << "Exit status: 0 done, 1 failed, 2 wrong command line, 3 the reader of OUT went away before\n"
+         << "the end, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n\n";
 
+    text << "The controllers come from " << (midiInput ? inputName (tool) : juce::String ("--midi FILE.mid"))
+         << ": 0 gives a parameter its minimum, 127 its maximum, through\n"
+         << "its skew; a choice gives each item an equal share; a switch is on from 64 up.\n\n";
     text << "Values for --set: a number in the parameter's own units, within its range; a choice by its item\n"
          << "text in any letter case (f_type=hp), or else by its index counted from 0 (f_type=4); an on/off\n"
          << "parameter by on, off, true, false, 1 or 0.\n";

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
 // The renderers' command line: what they accept, how it is read and the --help text.
@@ -15,12 +16,17 @@ enum class InputKind
     audioFile, // IN is a WAV file fed through the processor at its own sample rate; --midi adds notes
 };
 
+// Puts the processor into the tuning of a Scala scale and optional keyboard map; throws RenderError
+// for a file that cannot be used.
+using TuningLoader = std::function<void (juce::AudioProcessor&, const juce::File& scale, const std::optional<juce::File>& keymap)>;
+
 struct ToolInfo
 {
     juce::String name;        // the program's name as typed, e.g. "tovrakolt-render"
     juce::String summary;     // one sentence for --help
     InputKind input = InputKind::midiFile;
     juce::String valueNotes;  // extra help on parameter values, may be empty
+    TuningLoader loadTuning;  // set when the program plays in Scala tunings (--scale, --keymap)
 };
 
 // IN or OUT: a file, or "-" for standard input or output.
@@ -44,12 +50,15 @@ struct Options
     bool versionRequested = false;
     std::optional<juce::File> stateFile;
     juce::StringArray settings;          // "ID=VALUE", applied in the given order after the state
+    juce::StringArray mappings;          // "CC=ID", MIDI controllers learned after the state's
     double sampleRate = 48000.0;         // MIDI input only; audio input keeps its own rate
     int blockSize = 512;
     int bitsPerSample = 32;
     LengthLimit length;                  // --max-length and --tail
     std::optional<juce::File> midiNotes; // --midi, audio input only
     double tempo = 120.0;                // --tempo, audio input only: the song's tempo from its start
+    std::optional<juce::File> scale;     // --scale and --keymap, applied after the state and settings
+    std::optional<juce::File> keymap;
     FileArgument input;
     FileArgument output;
 };

@@ -7,6 +7,7 @@ int main (int argc, char* argv[])
         "tovrakoltfx-render",
         "runs a WAV file through the TovraKoltFX effect and writes the result as a stereo WAV file.",
         tovrakolt::render::InputKind::audioFile,
+        {},
         {}
     };
     return tovrakolt::render::runTool (argc, argv, tool,

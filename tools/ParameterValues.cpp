@@ -1,5 +1,7 @@
 #include "tools/ParameterValues.h"
 
+#include "app/PlayerTools.h"
+
 #include "tools/RenderError.h"
 #include "tools/TextNumbers.h"
 
@@ -86,5 +88,23 @@ void applySetting (juce::AudioProcessor& processor, const juce::String& assignme
 
     const auto plain = plainValueFromText (*parameter, assignment.fromFirstOccurrenceOf ("=", false, false));
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+void applyMapping (juce::AudioProcessor& processor, const juce::String& mapping)
+{
+    const auto controllerText = mapping.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto id = mapping.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (! mapping.containsChar ('=') || id.isEmpty())
+        throw UsageError ("--map needs CC=ID, got " + quoted (mapping));
+
+    const auto controller = parseWholeNumber (controllerText);
+    if (! controller || ! controllerText.containsOnly ("0123456789") || *controller > 127)
+        throw UsageError ("--map: the controller must be a whole number from 0 to 127, got " + quoted (controllerText));
+
+    auto* tools = playerToolsOf (processor);
+    if (tools == nullptr)
+        throw UsageError ("--map: this program has no MIDI learn");
+    if (findParameter (processor, id) == nullptr || ! tools->midiLearn.map (static_cast<int> (*controller), id))
+        throw UsageError ("unknown parameter ID " + quoted (id) + "; valid IDs: " + parameterIds (processor).joinIntoString (", "));
 }
 } // namespace tovrakolt::render

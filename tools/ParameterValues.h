@@ -14,4 +14,8 @@ float plainValueFromText (const juce::RangedAudioParameter& parameter, const juc
 
 // Applies one "ID=VALUE" setting. An unknown ID is a UsageError that lists the valid IDs.
 void applySetting (juce::AudioProcessor& processor, const juce::String& assignment);
+
+// Maps a MIDI controller to a parameter from the text of --map, "CC=ID", as MIDI learn does. A CC
+// that is not a whole number from 0 to 127 or an unknown ID is a UsageError.
+void applyMapping (juce::AudioProcessor& processor, const juce::String& mapping);
 } // namespace tovrakolt::render

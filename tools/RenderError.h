@@ -21,4 +21,11 @@ class UsageError : public RenderError
 public:
     using RenderError::RenderError;
 };
+// OUT is a pipe or FIFO whose reader went away before the rendering was complete. The tool exits
+// with 3.
+class OutputReaderGone : public RenderError
+{
+public:
+    using RenderError::RenderError;
+};
 } // namespace tovrakolt::render

@@ -51,9 +51,10 @@ void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::A
     processor.setPlayHead (&playHead);
     const juce::ScopeGuard forgetPlayHead { [&processor] { processor.setPlayHead (nullptr); } };
 
-    for (juce::int64 blockStart = 0; blockStart < job.lengthInSamples; blockStart += job.blockSize)
+    auto end = job.lengthInSamples;
+    for (juce::int64 blockStart = 0; blockStart < end; blockStart += job.blockSize)
     {
-        const auto numSamples = static_cast<int> (std::min<juce::int64> (job.blockSize, job.lengthInSamples - blockStart));
+        const auto numSamples = static_cast<int> (std::min<juce::int64> (job.blockSize, end - blockStart));
         buffer.setSize (bufferChannels, numSamples, false, false, true);
         buffer.clear();
 
@@ -72,10 +73,14 @@ void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::A
 
         const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, outputChannels - 1)) };
         if (! writer.writeFromFloatArrays (channels, 2, numSamples))
-            throw RenderError ("writing the output failed (disk full, or the reading end closed?)");
+            throw RenderError ("writing the output failed (disk full?)");
+
+        if (! job.fillToLength && job.inputEnd)
+            if (const auto inputEnd = job.inputEnd())
+                end = std::min (end, std::max (*inputEnd + job.tailSamples, blockStart + numSamples));
 
         if (job.progress)
-            job.progress (static_cast<double> (blockStart + numSamples) / static_cast<double> (job.lengthInSamples));
+            job.progress (static_cast<double> (blockStart + numSamples) / static_cast<double> (end));
     }
 
     processor.releaseResources();

@@ -8,6 +8,7 @@
 #include "tools/RenderLoop.h"
 #include "tools/StateFile.h"
 #include "tools/StopRequest.h"
+#include "tools/TextNumbers.h"
 #include "tools/WavInput.h"
 #include "tools/WavOutput.h"
 
@@ -66,13 +67,12 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
 {
     refuseOutputOverInputs (options);
 
-    // Every input is read and checked before the output is touched.
-    std::unique_ptr<juce::TemporaryFile> spooledInput;
+    // Every input file is read and checked before the output is touched; an audio stream, its header.
     WavInput input;
     auto sampleRate = options.sampleRate;
     if (tool.input == InputKind::audioFile)
     {
-        input = openWavFile (options.input, options.length, spooledInput);
+        input = openWavFile (options.input, options.length);
         if (input.warning.isNotEmpty())
             printLine (tool, "warning: " + input.warning);
         sampleRate = input.reader->sampleRate;
@@ -92,12 +92,19 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
         loadStateFile (processor, *options.stateFile);
     for (const auto& setting : options.settings)
         applySetting (processor, setting);
+    for (const auto& mapping : options.mappings)
+        applyMapping (processor, mapping);
+    if (options.scale)
+        tool.loadTuning (processor, *options.scale, options.keymap);
     throwIfStopped();
 
+    const auto* streamed = input.streamed.get();
+    const bool lengthOpen = streamed != nullptr && streamed->claimedFrames < 0;
     const auto tailSamples = samplePositionOf (options.length.tailSeconds, sampleRate);
     const auto lengthInSamples = (input.reader != nullptr ? input.reader->lengthInSamples : performance.lengthInSamples) + tailSamples;
 
-    WavOutput output (options.output, sampleRate, options.bitsPerSample, lengthInSamples);
+    WavOutput output (options.output, sampleRate, options.bitsPerSample,
+                      lengthOpen ? std::nullopt : std::optional<juce::int64> (lengthInSamples));
     outputTouched = ! output.replacesOnlyWhenFinished();
 
     ProgressLine progress (tool.name);
@@ -108,13 +115,29 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
     job.midi = &performance.events;
     job.input = input.reader.get();
     job.tempo = options.tempo;
-    job.progress = [&progress] (double fractionDone)
+    job.tailSamples = tailSamples;
+    // A header already sent with the promised length is kept to, whatever the input holds.
+    job.fillToLength = outputTouched && ! lengthOpen;
+    if (streamed != nullptr)
+        job.inputEnd = [streamed]() -> std::optional<juce::int64>
+        {
+            return streamed->ended ? std::optional<juce::int64> (streamed->framesRead) : std::nullopt;
+        };
+    job.progress = [&] (double fractionDone)
     {
         throwIfStopped();
+        if (lengthOpen && streamed->framesRead > streamed->allowedFrames)
+            throw RenderError (options.input.name + " holds more audio than the longest rendering allowed, "
+                               + formatDuration (options.length.maxSeconds) + " with the tail (raise it with --max-length SECONDS)");
         progress.update (fractionDone);
     };
     renderAudio (processor, job, output.writer());
     output.finish();
+
+    if (streamed != nullptr && streamed->ended && streamed->claimedFrames > streamed->framesRead)
+        printLine (tool, "warning: " + options.input.name + " ended after " + juce::String (streamed->framesRead)
+                             + " of the " + juce::String (streamed->claimedFrames) + " sample frames its header promises; "
+                             + (job.fillToLength ? "the rest was rendered as silence" : "rendered those"));
 }
 } // namespace
 
@@ -142,6 +165,11 @@ int runTool (int argc, char* argv[], const ToolInfo& tool,
         }
         render (options, tool, *processor, outputTouched);
         return exitSuccess;
+    }
+    catch (const OutputReaderGone& error)
+    {
+        printLine (tool, juce::String::fromUTF8 (error.what()));
+        return exitOutputReaderGone;
     }
     catch (const Stopped& stopped)
     {

@@ -13,7 +13,9 @@ enum ExitCode
     exitSuccess = 0,
     exitFailure = 1,
     exitUsage = 2,
-    // A stop by a signal exits with 128 + the signal's number: 130 for SIGINT, 143 for SIGTERM.
+    exitOutputReaderGone = 3, // OUT is a pipe or FIFO whose reader went away before the end
+    // A stop by a signal exits with 128 + the signal's number: 129 for SIGHUP, 130 for SIGINT, 143
+    // for SIGTERM.
 };
 
 // The whole program: parse, check the files, load, render and put the output in place. Returns the

@@ -3,6 +3,7 @@
 #include "tools/RenderError.h"
 #include "tools/StopRequest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,8 +12,8 @@
 
 namespace tovrakolt::render
 {
-FileDescriptorOutputStream::FileDescriptorOutputStream (int descriptorToWrite, bool closeDescriptorWhenDone)
-    : descriptor (descriptorToWrite), closeWhenDone (closeDescriptorWhenDone)
+FileDescriptorOutputStream::FileDescriptorOutputStream (int descriptorToWrite, bool closeDescriptorWhenDone, juce::String outputName)
+    : descriptor (descriptorToWrite), closeWhenDone (closeDescriptorWhenDone), name (std::move (outputName))
 {
 }
 
@@ -28,7 +29,7 @@ std::unique_ptr<FileDescriptorOutputStream> FileDescriptorOutputStream::openExis
     {
         const int opened = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
         if (opened >= 0)
-            return std::make_unique<FileDescriptorOutputStream> (opened, true);
+            return std::make_unique<FileDescriptorOutputStream> (opened, true, file.getFullPathName());
         if (errno != EINTR)
             throw RenderError ("cannot write " + file.getFullPathName() + ": " + juce::String::fromUTF8 (std::strerror (errno)));
         throwIfStopped();
@@ -43,6 +44,8 @@ bool FileDescriptorOutputStream::write (const void* data, size_t numBytes)
         const auto written = ::write (descriptor, bytes, numBytes);
         if (written < 0)
         {
+            if (errno == EPIPE)
+                throw OutputReaderGone ("the reader of " + name + " went away before the end (broken pipe)");
             if (errno != EINTR)
                 return false;
             throwIfStopped();
@@ -55,16 +58,46 @@ bool FileDescriptorOutputStream::write (const void* data, size_t numBytes)
     return true;
 }
 
-namespace
+FileDescriptorInputStream::FileDescriptorInputStream (int descriptorToRead, bool closeDescriptorWhenDone, juce::String inputName)
+    : descriptor (descriptorToRead), closeWhenDone (closeDescriptorWhenDone), name (std::move (inputName))
 {
-bool copyDescriptor (int descriptor, juce::OutputStream& destination, juce::int64 maxBytes, const juce::String& name)
+    struct stat status {};
+    if (::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode))
+    {
+        const auto offset = ::lseek (descriptor, 0, SEEK_CUR);
+        totalLength = std::max<juce::int64> (0, status.st_size - std::max<juce::int64> (0, offset));
+    }
+}
+
+FileDescriptorInputStream::~FileDescriptorInputStream()
 {
-    juce::HeapBlock<char> buffer (65536);
-    juce::int64 copied = 0;
+    if (closeWhenDone)
+        ::close (descriptor);
+}
+
+std::unique_ptr<FileDescriptorInputStream> FileDescriptorInputStream::open (const FileArgument& source)
+{
+    if (source.standardStream)
+        return std::make_unique<FileDescriptorInputStream> (STDIN_FILENO, false, source.name);
+
     for (;;)
     {
-        const auto wanted = static_cast<size_t> (std::min<juce::int64> (65536, maxBytes - copied + 1));
-        const auto got = ::read (descriptor, buffer.get(), wanted);
+        const int opened = ::open (source.file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (opened >= 0)
+            return std::make_unique<FileDescriptorInputStream> (opened, true, source.name);
+        if (errno != EINTR)
+            throw RenderError ("cannot open " + source.name + ": " + juce::String::fromUTF8 (std::strerror (errno)));
+        throwIfStopped();
+    }
+}
+
+int FileDescriptorInputStream::read (void* destination, int maxBytes)
+{
+    auto* bytes = static_cast<char*> (destination);
+    int done = 0;
+    while (done < maxBytes && ! ended)
+    {
+        const auto got = ::read (descriptor, bytes + done, static_cast<size_t> (maxBytes - done));
         if (got < 0)
         {
             if (errno != EINTR)
@@ -72,19 +105,20 @@ bool copyDescriptor (int descriptor, juce::OutputStream& destination, juce::int6
             throwIfStopped();
             continue;
         }
-        if (got == 0)
-            return true;
-
-        const auto keep = std::min<juce::int64> (got, maxBytes - copied);
-        if (! destination.write (buffer.get(), static_cast<size_t> (keep)))
-            throw RenderError ("cannot keep a copy of " + name + " (disk full?)");
-        copied += keep;
-        if (keep < got)
-            return false;
-        throwIfStopped();
+        ended = got == 0;
+        done += static_cast<int> (got);
+        position += got;
     }
+    return done;
 }
-} // namespace
+
+bool FileDescriptorInputStream::setPosition (juce::int64 newPosition)
+{
+    char discarded[4096];
+    while (position < newPosition && ! ended)
+        read (discarded, static_cast<int> (std::min<juce::int64> (sizeof (discarded), newPosition - position)));
+    return position == newPosition;
+}
 
 bool isRegularFile (const juce::File& file)
 {
@@ -94,17 +128,23 @@ bool isRegularFile (const juce::File& file)
 
 bool copyStreamInput (const FileArgument& source, juce::OutputStream& destination, juce::int64 maxBytes)
 {
-    if (source.standardStream)
-        return copyDescriptor (STDIN_FILENO, destination, maxBytes, source.name);
-
-    int descriptor = -1;
-    while ((descriptor = ::open (source.file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC)) < 0)
+    const auto input = FileDescriptorInputStream::open (source);
+    juce::HeapBlock<char> buffer (65536);
+    juce::int64 copied = 0;
+    for (;;)
     {
-        if (errno != EINTR)
-            throw RenderError ("cannot open " + source.name + ": " + juce::String::fromUTF8 (std::strerror (errno)));
+        const auto wanted = static_cast<int> (std::min<juce::int64> (65536, maxBytes - copied + 1));
+        const auto got = input->read (buffer.get(), wanted);
+        if (got == 0)
+            return true;
+
+        const auto keep = std::min<juce::int64> (got, maxBytes - copied);
+        if (! destination.write (buffer.get(), static_cast<size_t> (keep)))
+            throw RenderError ("cannot keep a copy of " + source.name + " (disk full?)");
+        copied += keep;
+        if (keep < got)
+            return false;
         throwIfStopped();
     }
-    const std::unique_ptr<int, void (*) (int*)> closer (&descriptor, [] (int* open) { ::close (*open); });
-    return copyDescriptor (descriptor, destination, maxBytes, source.name);
 }
 } // namespace tovrakolt::render

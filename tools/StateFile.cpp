@@ -3,13 +3,13 @@
 #include "app/StateBlock.h"
 
 #include "tools/RenderError.h"
+#include "tools/StandardStreams.h"
 #include "tools/TextNumbers.h"
 
 namespace tovrakolt::render
 {
 namespace
 {
-constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
 
 // The root tag the processor writes into its own state blocks, which is what it accepts back.
 juce::String stateTypeOf (juce::AudioProcessor& processor)
@@ -26,14 +26,24 @@ juce::String stateTypeOf (juce::AudioProcessor& processor)
 void loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (! file.exists() || file.isDirectory())
         throw RenderError ("cannot open state file " + path);
-    if (file.getSize() > maxStateFileBytes)
-        throw RenderError (path + " is too large to be a saved state");
 
+    // A regular file is read at once; a pipe (as made by <(...)), FIFO or device as it comes, bounded
+    // either way, so that /dev/zero is refused rather than read until memory runs out.
+    const auto tooLarge = path + " holds more than " + juce::String (maxStateBlockBytes / 1024) + " KB, too much for a saved state";
     juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
-        throw RenderError ("cannot read state file " + path);
+    if (isRegularFile (file))
+    {
+        if (const auto read = readStateFile (file, block); read.failed())
+            throw RenderError (file.getSize() > maxStateBlockBytes ? tooLarge : read.getErrorMessage());
+    }
+    else
+    {
+        juce::MemoryOutputStream copy (block, false);
+        if (! copyStreamInput ({ file, false, path }, copy, maxStateBlockBytes))
+            throw RenderError (tooLarge);
+    }
 
     const auto size = static_cast<int> (block.getSize());
     const auto expectedType = stateTypeOf (processor);

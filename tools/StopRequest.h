@@ -2,8 +2,10 @@
 
 #include <exception>
 
-// Ctrl-C (SIGINT) or a termination request (SIGTERM) stops a rendering at the next safe point, so
-// that temporary files are removed and the tool exits with 128 + the signal's number.
+// Ctrl-C (SIGINT), a termination request (SIGTERM) or a closed terminal (SIGHUP) stops a rendering
+// at the next safe point, so that temporary files are removed and the tool exits with 128 + the
+// signal's number. SIGPIPE is ignored meanwhile, so that a write to a pipe without a reader fails
+// with an error that can be reported instead of ending the tool silently.
 namespace tovrakolt::render
 {
 class Stopped : public std::exception
@@ -16,7 +18,7 @@ public:
 };
 
 // Installed without SA_RESTART, so that a read or write blocked on a pipe or FIFO returns and the
-// request is seen.
+// request is seen. The previous handlers come back with the object's end.
 class StopOnSignals
 {
 public:

@@ -5,12 +5,14 @@
 #include "tools/TextNumbers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovrakolt::render
 {
 namespace
 {
 constexpr juce::uint32 openLength = 0xffffffffu; // a streamed WAV's "until the end"
+constexpr juce::int64 maxBytesBeforeStreamedAudio = 16 * 1024 * 1024;
 
 class ChunkReader
 {
@@ -148,12 +150,14 @@ void checkFormat (const WavLayout& layout, const juce::String& name)
 class CheckedWavStream : public juce::InputStream
 {
 public:
-    CheckedWavStream (std::unique_ptr<juce::InputStream> sourceStream, const WavLayout& layout)
+    // A stream of unknown length gives `frames` as the most that is read of it, and keeps `arrived`
+    // up to date as its audio is read.
+    CheckedWavStream (std::unique_ptr<juce::InputStream> sourceStream, const WavLayout& layout, juce::int64 frames,
+                      std::shared_ptr<StreamedInput> arrived = nullptr)
         : source (std::move (sourceStream)), dataStart (layout.dataStart),
-          dataBytes (layout.presentFrames * layout.bytesPerFrame())
+          dataBytes (frames * layout.bytesPerFrame()), frameBytes (layout.bytesPerFrame()), streamed (std::move (arrived))
     {
         juce::MemoryOutputStream out (header, false);
-        const auto frameBytes = layout.bytesPerFrame();
         out.write ("RF64", 4);
         out.writeInt (-1);
         out.write ("WAVE", 4);
@@ -161,7 +165,7 @@ public:
         out.writeInt (28);
         out.writeInt64 (4 + 36 + 24 + 8 + dataBytes); // RIFF size
         out.writeInt64 (dataBytes);
-        out.writeInt64 (layout.presentFrames);
+        out.writeInt64 (frames);
         out.writeInt (0); // no table
         out.write ("fmt ", 4);
         out.writeInt (16);
@@ -203,6 +207,11 @@ public:
             const auto got = std::max (0, source->read (bytes + done, fromData));
             done += got;
             position += got;
+            if (streamed != nullptr)
+            {
+                streamed->framesRead = (position - headerSize()) / frameBytes;
+                streamed->ended = got < fromData;
+            }
         }
         return done;
     }
@@ -212,7 +221,8 @@ private:
 
     std::unique_ptr<juce::InputStream> source;
     juce::MemoryBlock header;
-    juce::int64 dataStart, dataBytes;
+    juce::int64 dataStart, dataBytes, frameBytes;
+    std::shared_ptr<StreamedInput> streamed;
     juce::int64 position = 0;
 };
 } // namespace
@@ -220,6 +230,7 @@ private:
 WavLayout inspectWav (juce::InputStream& stream, const juce::String& name)
 {
     const auto total = stream.getTotalLength();
+    const bool lengthKnown = total >= 0;
     char start[12] = {};
     const auto startSize = stream.read (start, sizeof (start));
     const bool isRf64 = startSize == 12 && std::equal (start, start + 4, "RF64");
@@ -232,9 +243,14 @@ WavLayout inspectWav (juce::InputStream& stream, const juce::String& name)
     juce::int64 rf64DataBytes = -1;
     juce::int64 claimedBytes = -2;
 
-    for (juce::int64 chunkStart = 12; chunkStart + 8 <= total;)
+    for (juce::int64 chunkStart = 12; ! lengthKnown || chunkStart + 8 <= total;)
     {
-        stream.setPosition (chunkStart);
+        // A stream is read as it comes, so what may come before the audio is bounded.
+        if (! lengthKnown && chunkStart > maxBytesBeforeStreamedAudio)
+            throw RenderError (name + " holds more than " + juce::String (maxBytesBeforeStreamedAudio / (1024 * 1024))
+                               + " MB before its audio data");
+        if (! stream.setPosition (chunkStart))
+            throw RenderError (name + " ends inside its header");
         const auto id = reader.fourCC();
         const auto size = reader.u32();
         const auto payload = chunkStart + 8;
@@ -250,7 +266,7 @@ WavLayout inspectWav (juce::InputStream& stream, const juce::String& name)
                 claimedBytes = size == openLength ? -1 : static_cast<juce::int64> (size);
             break;
         }
-        if (payload + size > total)
+        if (lengthKnown && payload + size > total)
             throw RenderError (name + " is damaged: its " + quoted (id) + " chunk runs past the end of the file");
 
         if (id == "fmt ")
@@ -272,31 +288,59 @@ WavLayout inspectWav (juce::InputStream& stream, const juce::String& name)
     checkFormat (layout, name);
 
     const auto frameBytes = layout.bytesPerFrame();
-    const auto presentBytes = total - layout.dataStart;
     layout.claimedFrames = claimedBytes < 0 ? -1 : claimedBytes / frameBytes;
-    layout.presentFrames = (claimedBytes < 0 ? presentBytes : std::min (claimedBytes, presentBytes)) / frameBytes;
+    if (lengthKnown)
+    {
+        const auto presentBytes = total - layout.dataStart;
+        layout.presentFrames = (claimedBytes < 0 ? presentBytes : std::min (claimedBytes, presentBytes)) / frameBytes;
+    }
     return layout;
 }
 
 WavInput openWav (std::unique_ptr<juce::InputStream> stream, const juce::String& name, const LengthLimit& limit)
 {
     const auto layout = inspectWav (*stream, name);
-    limit.check (name, static_cast<double> (layout.presentFrames) / layout.sampleRate);
-
     WavInput input;
-    if (layout.claimedFrames > layout.presentFrames)
-        input.warning = name + ": the header promises " + juce::String (layout.claimedFrames)
-                        + " sample frames but the file holds only " + juce::String (layout.presentFrames)
-                        + "; rendering those";
+    auto frames = layout.presentFrames;
+    std::shared_ptr<StreamedInput> streamed;
+
+    if (layout.presentFrames >= 0)
+    {
+        limit.check (name, static_cast<double> (layout.presentFrames) / layout.sampleRate);
+        if (layout.claimedFrames > layout.presentFrames)
+            input.warning = name + ": the header promises " + juce::String (layout.claimedFrames)
+                            + " sample frames but the file holds only " + juce::String (layout.presentFrames)
+                            + "; rendering those";
+    }
+    else
+    {
+        // A stream's length shows only at its end. A header that gives none, or more than the limit
+        // allows (a writer that could not know it may put the largest value there), means: until it
+        // ends; a stream going on past the limit is refused then.
+        const auto allowedFrames = std::max<juce::int64> (0, static_cast<juce::int64> (std::floor ((limit.maxSeconds - limit.tailSeconds) * layout.sampleRate)));
+        streamed = std::make_shared<StreamedInput>();
+        streamed->claimedFrames = layout.claimedFrames;
+        streamed->allowedFrames = allowedFrames;
+        if (layout.claimedFrames < 0 || layout.claimedFrames > allowedFrames)
+        {
+            streamed->claimedFrames = -1;
+            frames = allowedFrames + 1; // one more, to see a stream that goes on
+        }
+        else
+        {
+            frames = layout.claimedFrames;
+        }
+        input.streamed = streamed;
+    }
 
     juce::WavAudioFormat wav;
-    input.reader.reset (wav.createReaderFor (new CheckedWavStream (std::move (stream), layout), true));
+    input.reader.reset (wav.createReaderFor (new CheckedWavStream (std::move (stream), layout, frames, streamed), true));
     if (input.reader == nullptr)
         throw RenderError ("cannot read " + name);
     return input;
 }
 
-WavInput openWavFile (const FileArgument& source, const LengthLimit& limit, std::unique_ptr<juce::TemporaryFile>& spool)
+WavInput openWavFile (const FileArgument& source, const LengthLimit& limit)
 {
     if (! source.standardStream)
     {
@@ -310,21 +354,7 @@ WavInput openWavFile (const FileArgument& source, const LengthLimit& limit, std:
             return openWav (std::move (stream), source.name, limit);
         }
     }
-
-    // Enough for the longest rendering the limit allows at the highest rate, plus room for a header.
-    const auto maxBytes = static_cast<juce::int64> (limit.maxSeconds * maxSampleRate) * 2 * 4 + 64 * 1024 * 1024;
-    spool = std::make_unique<juce::TemporaryFile> (".wav");
-    {
-        juce::FileOutputStream copy (spool->getFile());
-        if (! copy.openedOk())
-            throw RenderError ("cannot keep a copy of " + source.name + " in " + spool->getFile().getParentDirectory().getFullPathName());
-        if (! copyStreamInput (source, copy, maxBytes))
-            throw RenderError (source.name + " holds more audio than the longest rendering allowed, "
-                               + formatDuration (limit.maxSeconds) + " (raise it with --max-length SECONDS)");
-        copy.flush();
-        if (copy.getStatus().failed())
-            throw RenderError ("cannot keep a copy of " + source.name + " (disk full?)");
-    }
-    return openWav (std::make_unique<juce::FileInputStream> (spool->getFile()), source.name, limit);
+    // Standard input, a pipe, FIFO or device is read as its audio is rendered, after its header.
+    return openWav (FileDescriptorInputStream::open (source), source.name, limit);
 }
 } // namespace tovrakolt::render

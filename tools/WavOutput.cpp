@@ -84,10 +84,14 @@ void refuseOutputOverInputs (const Options& options)
         refuseIfSame (identityOfFile (*options.stateFile), "--state " + options.stateFile->getFullPathName());
     if (options.midiNotes)
         refuseIfSame (identityOfFile (*options.midiNotes), "--midi " + options.midiNotes->getFullPathName());
+    if (options.scale)
+        refuseIfSame (identityOfFile (*options.scale), "--scale " + options.scale->getFullPathName());
+    if (options.keymap)
+        refuseIfSame (identityOfFile (*options.keymap), "--keymap " + options.keymap->getFullPathName());
 }
 
 //==============================================================================
-WavOutput::WavOutput (const FileArgument& output, double sampleRate, int bitsPerSample, juce::int64 lengthInSamples)
+WavOutput::WavOutput (const FileArgument& output, double sampleRate, int bitsPerSample, std::optional<juce::int64> lengthInSamples)
     : name (output.name)
 {
     constexpr int numChannels = 2;
@@ -112,14 +116,15 @@ WavOutput::WavOutput (const FileArgument& output, double sampleRate, int bitsPer
     else
     {
         if (output.standardStream)
-            destination = std::make_unique<FileDescriptorOutputStream> (STDOUT_FILENO, false);
+            destination = std::make_unique<FileDescriptorOutputStream> (STDOUT_FILENO, false, output.name);
         else if (output.file.isDirectory())
             throw RenderError (output.name + " is a folder");
         else
             destination = FileDescriptorOutputStream::openExisting (output.file);
 
-        const auto dataBytes = static_cast<juce::uint64> (lengthInSamples) * numChannels
-                               * static_cast<juce::uint64> (bitsPerSample / 8);
+        std::optional<juce::uint64> dataBytes;
+        if (lengthInSamples)
+            dataBytes = static_cast<juce::uint64> (*lengthInSamples) * numChannels * static_cast<juce::uint64> (bitsPerSample / 8);
         auto owned = std::make_unique<StreamedWavOutputStream> (*destination, dataBytes);
         streamed = owned.get();
         stream = std::move (owned);
@@ -146,7 +151,7 @@ void WavOutput::finish()
 }
 
 //==============================================================================
-StreamedWavOutputStream::StreamedWavOutputStream (juce::OutputStream& destinationStream, juce::uint64 dataSize)
+StreamedWavOutputStream::StreamedWavOutputStream (juce::OutputStream& destinationStream, std::optional<juce::uint64> dataSize)
     : destination (destinationStream), dataBytes (dataSize)
 {
 }
@@ -159,16 +164,17 @@ void StreamedWavOutputStream::releaseHeader()
     if (headerSize < 44 || std::string_view (bytes, 4) != "RIFF" || std::string_view (bytes + headerSize - 8, 4) != "data")
         throw RenderError ("cannot write the WAV header");
 
-    // A stream too long for the 32-bit sizes says "until the end", as streamed WAV files do.
-    const auto riffSize = headerSize - riffChunkHeaderBytes + dataBytes;
-    const auto fits = riffSize <= 0xffffffffu;
+    // A stream of unknown length, or too long for the 32-bit sizes, says "until the end", as
+    // streamed WAV files do.
+    const auto riffSize = headerSize - riffChunkHeaderBytes + dataBytes.value_or (0);
+    const auto fits = dataBytes && riffSize <= 0xffffffffu;
     const auto put = [] (char* at, juce::uint32 value)
     {
         for (int i = 0; i < 4; ++i)
             at[i] = static_cast<char> ((value >> (8 * i)) & 0xffu);
     };
     put (bytes + 4, fits ? static_cast<juce::uint32> (riffSize) : 0xffffffffu);
-    put (bytes + headerSize - 4, fits ? static_cast<juce::uint32> (dataBytes) : 0xffffffffu);
+    put (bytes + headerSize - 4, fits ? static_cast<juce::uint32> (*dataBytes) : 0xffffffffu);
 
     headerReleased = true;
     if (! destination.write (header.getData(), header.getSize()))

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 
 // Where the rendering goes, without ever destroying a file the user did not mean to replace.
 namespace tovrakolt::render
@@ -22,8 +23,9 @@ public:
     //   (beside the file a symbolic link points to) and renamed into place by finish();
     // - an existing FIFO, device or other non-regular file is opened and written into, never replaced;
     // - "-" writes to standard output.
-    // The last two cannot seek, so their header is written first with the known length.
-    WavOutput (const FileArgument& output, double sampleRate, int bitsPerSample, juce::int64 lengthInSamples);
+    // The last two cannot seek, so their header is written first with the length, or says "until
+    // the end" when the length is not known yet.
+    WavOutput (const FileArgument& output, double sampleRate, int bitsPerSample, std::optional<juce::int64> lengthInSamples);
     ~WavOutput();
 
     juce::AudioFormatWriter& writer() { return *formatWriter; }
@@ -43,11 +45,12 @@ private:
 
 // For an output that cannot seek: passes JUCE's WAV writer through, but holds back the header it
 // writes first and lets it out with the final sizes filled in, and drops the header it writes again
-// when it closes. dataBytes is the exact size of the audio data that will follow.
+// when it closes. dataBytes is the exact size of the audio data that will follow; without it, or
+// when it is too large for the header's 32-bit sizes, they say "until the end".
 class StreamedWavOutputStream : public juce::OutputStream
 {
 public:
-    StreamedWavOutputStream (juce::OutputStream& destination, juce::uint64 dataBytes);
+    StreamedWavOutputStream (juce::OutputStream& destination, std::optional<juce::uint64> dataBytes);
 
     // Call once the writer has written its header: sends it with the sizes set.
     void releaseHeader();
@@ -59,7 +62,7 @@ public:
 
 private:
     juce::OutputStream& destination;
-    juce::uint64 dataBytes;
+    std::optional<juce::uint64> dataBytes;
     juce::MemoryBlock header;
     juce::int64 position = 0;
     bool headerReleased = false, closed = false;

@@ -6,23 +6,28 @@ namespace tovrakolt::editorframe
 {
 using namespace palette;
 
-void paintPanel (juce::Graphics& g, int width, int height, std::initializer_list<int> gutterXs)
+void paintPanel (juce::Graphics& g, int width, int height, std::initializer_list<int> gutterXs, int gutterBottom)
 {
-    const auto panelHeight = height - headerHeight;
-
     g.setColour (juce::Colour (0xFFCDD2DAu));
-    g.fillRect (0, headerHeight, width, panelHeight);
+    g.fillRect (0, headerHeight, width, height - headerHeight);
 
+    const auto gutterHeight = (gutterBottom > 0 ? gutterBottom : height) - headerHeight;
     g.setColour (juce::Colour (0xFFC5CAD5u));
     for (auto x : gutterXs)
-        g.fillRect (x, headerHeight, gutterWidth, panelHeight);
+        g.fillRect (x, headerHeight, gutterWidth, gutterHeight);
 
     g.setColour (accentDark.withAlpha ((juce::uint8) 0x40));
     for (auto x : gutterXs)
     {
-        g.fillRect (x, headerHeight, 1, panelHeight);
-        g.fillRect (x + gutterWidth - 1, headerHeight, 1, panelHeight);
+        g.fillRect (x, headerHeight, 1, gutterHeight);
+        g.fillRect (x + gutterWidth - 1, headerHeight, 1, gutterHeight);
     }
+}
+
+void paintRowRule (juce::Graphics& g, int width, int y)
+{
+    g.setColour (accentDark.withAlpha ((juce::uint8) 0x40));
+    g.fillRect (0, y, width, 1);
 }
 
 void paintHeader (juce::Graphics& g, int width, bool isEffect)

@@ -11,8 +11,12 @@ namespace tovrakolt::editorframe
 inline constexpr int headerHeight = 34;
 inline constexpr int gutterWidth = 22;
 
-// The panel below the header and the gutters starting at the given x positions, with their edges.
-void paintPanel (juce::Graphics&, int width, int height, std::initializer_list<int> gutterXs);
+// The panel below the header and the gutters starting at the given x positions, with their edges,
+// down to gutterBottom (0: the panel's bottom).
+void paintPanel (juce::Graphics&, int width, int height, std::initializer_list<int> gutterXs, int gutterBottom = 0);
+
+// The rule over a row of the panel that has cells of its own, below the gutters, from y to bottom.
+void paintRowRule (juce::Graphics&, int width, int y);
 
 // The header, its rule and the title; the effect adds "FX" to it.
 void paintHeader (juce::Graphics&, int width, bool isEffect);

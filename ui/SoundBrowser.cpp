@@ -1,5 +1,8 @@
 #include "ui/SoundBrowser.h"
 
+#include "app/FileDialog.h"
+#include "app/UserFolders.h"
+#include "app/UserPresets.h"
 #include "ui/EditorFrame.h"
 
 namespace tovrakolt
@@ -17,12 +20,27 @@ constexpr int saveFromRight = 118;
 constexpr int loadFromRight = 59;
 constexpr int nextFromRight = saveFromRight + headerButtonGap + stepButtonWidth;
 constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWidth;
+
+// The player's sounds of a folder and its sub-folders as menu items, numbered on from nextItemId
+// in the order of PresetFolder::allSounds.
+void addUserSounds (juce::PopupMenu& menu, const PresetFolder& folder, int& nextItemId)
+{
+    for (const auto& sub : folder.subFolders)
+    {
+        juce::PopupMenu subMenu;
+        addUserSounds (subMenu, sub, nextItemId);
+        menu.addSubMenu (sub.name, subMenu);
+    }
+    for (const auto& sound : folder.sounds)
+        menu.addItem (nextItemId++, sound.getFileNameWithoutExtension());
+}
 } // namespace
 
 SoundBrowser::SoundBrowser (juce::AudioProcessorEditor& editorToServe, FactoryPrograms& bank, PresetFormat presetFormat,
-                            juce::Rectangle<int> areaOfName, std::function<void()> onSoundLoaded)
+                            juce::Rectangle<int> areaOfName, std::function<void()> onSoundLoaded,
+                            ProgramEntries entriesOfProgram)
     : editor (editorToServe), programs (bank), format (presetFormat), nameArea (areaOfName),
-      showLoadedSound (std::move (onSoundLoaded))
+      showLoadedSound (std::move (onSoundLoaded)), programEntries (std::move (entriesOfProgram))
 {
     saveButton.onClick = [this] { choosePresetToSave(); };
     loadButton.onClick = [this] { choosePresetToLoad(); };
@@ -30,7 +48,7 @@ SoundBrowser::SoundBrowser (juce::AudioProcessorEditor& editorToServe, FactoryPr
     loadButton.setTooltip ("Load: reads a preset file");
 
     soundNameButton.setTitle ("Sound");
-    soundNameButton.setTooltip ("Sound: click to choose one from the factory bank");
+    soundNameButton.setTooltip ("Sound: click to choose one from the factory bank or your own");
     soundNameButton.onClick = [this] { showSoundMenu(); };
     soundNameButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
@@ -76,12 +94,19 @@ juce::String SoundBrowser::soundDescription() const
         text = category + "  |  " + text;
     if (programs.isCurrentModified())
         text += "  (modified)";
+    if (programEntries.describeBeyondName)
+        text += programEntries.describeBeyondName();
     return text;
 }
 
 juce::File SoundBrowser::proposedPresetFile() const
 {
     return format.folder().getChildFile (juce::File::createLegalFileName (programs.name (programs.current())) + format.extension);
+}
+
+juce::File SoundBrowser::userSoundFolder() const
+{
+    return userPresetFolder (editor.processor.getName());
 }
 
 juce::PopupMenu SoundBrowser::createSoundMenu() const
@@ -100,14 +125,52 @@ juce::PopupMenu SoundBrowser::createSoundMenu() const
         }
         menu.addItem (program + 1, programs.name (program), true, program == current);
     }
+
+    if (const auto userSounds = scanPresetFolder (userSoundFolder(), format.extension); ! userSounds.isEmpty())
+    {
+        menu.addSectionHeader ("User");
+        auto itemId = firstUserSoundItemId;
+        addUserSounds (menu, userSounds, itemId);
+    }
+
+    if (programEntries.addMenuEntries)
+    {
+        menu.addSeparator();
+        programEntries.addMenuEntries (menu);
+    }
     return menu;
 }
 
-void SoundBrowser::completePresetSave (juce::WeakReference<SoundBrowser> browser, const juce::File& chosen,
-                                       const PresetAlert& alert)
+void SoundBrowser::runSoundMenuItem (int itemId, const PresetAlert& alert)
 {
-    if (browser != nullptr)
-        savePreset (browser->editor.processor, chosen, browser->format, alert);
+    if (itemId > 0 && itemId <= programs.size())
+        return chooseSound (itemId - 1);
+
+    // The folder is read again: the player may have changed it while the menu was open.
+    const auto userSounds = scanPresetFolder (userSoundFolder(), format.extension).allSounds();
+    const auto index = itemId - firstUserSoundItemId;
+    if (! juce::isPositiveAndBelow (index, (int) userSounds.size()))
+        return;
+
+    if (const auto loaded = loadSoundFile (editor.processor, userSounds[(size_t) index]); loaded.failed())
+        alert (TRANS ("Error whilst loading"), loaded.getErrorMessage());
+    showLoadedSound();
+    editor.repaint (nameArea);
+}
+
+void SoundBrowser::completePresetSave (juce::WeakReference<SoundBrowser> browser, const juce::File& chosen,
+                                       const PresetAlert& alert, const OverwriteQuestion& ask)
+{
+    if (browser == nullptr)
+        return;
+    if (! needsOverwriteQuestion (chosen, browser->format))
+        return savePreset (browser->editor.processor, chosen, browser->format, alert);
+
+    ask (presetFileFor (chosen, browser->format), [browser, chosen, alert]
+         {
+             if (browser != nullptr)
+                 savePreset (browser->editor.processor, chosen, browser->format, alert);
+         });
 }
 
 void SoundBrowser::completePresetLoad (juce::WeakReference<SoundBrowser> browser, const juce::File& chosen,
@@ -119,22 +182,17 @@ void SoundBrowser::completePresetLoad (juce::WeakReference<SoundBrowser> browser
 
 void SoundBrowser::choosePresetToSave()
 {
-    // The chooser keeps itself alive through its own completion handler until that has run.
-    auto chooser = std::make_shared<juce::FileChooser> ("Save preset", proposedPresetFile(), format.filePattern(), true);
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (chooserFlags, [chooser, browser = juce::WeakReference<SoundBrowser> (this)] (const juce::FileChooser& fc)
-                          { completePresetSave (browser, fc.getResult()); });
+    chooseFile ("Save preset", proposedPresetFile(), format.filePattern(), chooserFlags,
+                [browser = juce::WeakReference<SoundBrowser> (this)] (const juce::File& chosen) { completePresetSave (browser, chosen); });
 }
 
 void SoundBrowser::choosePresetToLoad()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", format.folder(), format.filePattern(), true);
     const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (chooserFlags, [chooser, browser = juce::WeakReference<SoundBrowser> (this)] (const juce::FileChooser& fc)
-                          { completePresetLoad (browser, fc.getResult()); });
+    chooseFile ("Load preset", format.folder(), format.filePattern(), chooserFlags,
+                [browser = juce::WeakReference<SoundBrowser> (this)] (const juce::File& chosen) { completePresetLoad (browser, chosen); });
 }
 
 void SoundBrowser::showSoundMenu()
@@ -142,8 +200,8 @@ void SoundBrowser::showSoundMenu()
     createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
                                      [browser = juce::WeakReference<SoundBrowser> (this)] (int chosen)
                                      {
-                                         if (browser != nullptr && chosen > 0)
-                                             browser->chooseSound (chosen - 1);
+                                         if (browser != nullptr)
+                                             browser->runSoundMenuItem (chosen);
                                      });
 }
 

@@ -52,14 +52,18 @@ INSTANTIATE_TEST_SUITE_P (Units, ValueTexts, ::testing::Values (
     Shown { ValueUnit::signedPercent, 0.0f, "0%" },
     Shown { ValueUnit::cents, 20.0f, "+20.0 ct" },
     Shown { ValueUnit::cents, -7.5f, "-7.5 ct" },
+    Shown { ValueUnit::semitones, 2.0f, "2 st" },
+    Shown { ValueUnit::semitones, 0.35f, "0.35 st" },
+    Shown { ValueUnit::semitones, 0.0f, "0 st" },
+    Shown { ValueUnit::octaves, 1.5f, "1.50 oct" },
+    Shown { ValueUnit::octaves, 4.0f, "4 oct" },
     Shown { ValueUnit::fade, 0.5f, "Hold" },
     Shown { ValueUnit::fade, 0.0f, "-30%/s" },
     Shown { ValueUnit::fade, 0.8f, "+18%/s" },
     Shown { ValueUnit::decibels, 6.0f, "+6.0 dB" },
     Shown { ValueUnit::decibels, -12.5f, "-12.5 dB" },
     Shown { ValueUnit::decibels, 0.0f, "0.0 dB" },
-    Shown { ValueUnit::octaves, 1.5f, "1.50 oct" },
-    Shown { ValueUnit::octaves, 0.0f, "0.00 oct" }));
+    Shown { ValueUnit::octaves, 0.0f, "0 oct" }));
 
 TEST (TypedValues, takeAnotherUnitOfTheSameKindOrNoneAtAll)
 {
@@ -104,6 +108,11 @@ TEST (ParameterTexts, bothProgramsParametersShowTheirUnits)
         { synth.parameters, ids::chorusTime, 35.0f, "35.0 ms" },
         { synth.parameters, ids::glide, 1.5f, "1.50 s" },
         { synth.parameters, ids::filterType, 2.0f, "LP24+" },
+        { synth.parameters, ids::bendRange, 12.0f, "12 st" },
+        { synth.parameters, ids::lfoRate, 5.0f, "5.00 Hz" },
+        { synth.parameters, ids::lfoCutoff, 1.5f, "1.50 oct" },
+        { synth.parameters, ids::voiceMode, 2.0f, "Legato" },
+        { synth.parameters, ids::lfoShape, 4.0f, "Random" },
         { effect.parameters, ids::filterCutoff, 2000.0f, "2.00 kHz" },
         { effect.parameters, ids::envelopeAttack, 0.01f, "10.0 ms" },
         { effect.parameters, ids::envelopeRetrigger, 80.0f, "80.0 ms" },

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace tovrakolt
 {
@@ -145,11 +146,11 @@ protected:
         }
     }
 
-    // Starts the synthesizer with its audio on the test's JACK server and the given sound, and
-    // records from its output ports.
-    void start (const juce::MemoryBlock& state)
+    // Starts the program (the synthesizer unless said otherwise) with its audio on the test's JACK
+    // server and the given sound, and records from its output ports.
+    void start (const juce::MemoryBlock& state, const std::string& name = "TovraKolt", const char* executable = TOVRAKOLT_SYNTH_PROGRAM)
     {
-        const auto file = juce::File (session.homeFolder()).getChildFile (".config/TovraKolt.settings");
+        const auto file = juce::File (session.homeFolder()).getChildFile (".config/" + name + ".settings");
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
@@ -161,11 +162,12 @@ protected:
         settings.setValue ("filterState", state.toBase64Encoding());
         ASSERT_TRUE (settings.save());
 
-        pid = session.launch (TOVRAKOLT_SYNTH_PROGRAM, {}, { jack.environmentEntry() });
+        pid = session.launch (executable, {}, { jack.environmentEntry() });
         ASSERT_GT (pid, 0);
-        windowId = session.waitForWindow ("TovraKolt", 30s);
+        windowId = session.waitForWindow (name, 30s);
         ASSERT_FALSE (windowId.empty()) << "no window\n" << session.programLog (pid);
-        ASSERT_EQ (jack.connectRecorderToProgram (20s).size(), 2u) << "no output ports of the program on the JACK server";
+        programPorts = jack.connectRecorderToProgram (20s);
+        ASSERT_EQ (programPorts.size(), 2u) << "no output ports of the program on the JACK server";
         std::this_thread::sleep_for (500ms); // the first paint
     }
 
@@ -236,6 +238,7 @@ protected:
     DesktopSession session;
     pid_t pid = -1;
     std::string windowId;
+    std::vector<std::string> programPorts;
 };
 
 TEST_F (SynthProgramSoundTest, holdingAKeyOfTheStripPlaysLouderTheLowerItIsHit)
@@ -324,6 +327,38 @@ TEST_F (SynthProgramSoundTest, aStoredSoundHoldingNaNPlaysFiniteAndIsNotStoredAg
     const auto xml = juce::AudioProcessor::getXmlFromBinary (stored.getData(), static_cast<int> (stored.getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan")) << xml->toString();
+}
+TEST_F (SynthProgramSoundTest, theProgramsAreJackClientsOfTheirOwnNames)
+{
+    start (plainSineState());
+    EXPECT_EQ (programPorts, (std::vector<std::string> { "TovraKolt:out_1", "TovraKolt:out_2" }));
+    ASSERT_EQ (kill (pid, SIGTERM), 0);
+    ASSERT_TRUE (session.waitForExit (pid, 20s).has_value());
+
+    juce::MemoryBlock effectState;
+    TovraKoltAudioProcessor().getStateInformation (effectState); // refused by the effect: its defaults
+    start (effectState, "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM);
+    EXPECT_EQ (programPorts, (std::vector<std::string> { "TovraKoltFX:out_1", "TovraKoltFX:out_2" }));
+}
+
+TEST_F (SynthProgramSoundTest, afterTheJackServerRestartsTheProgramSaysSoAndPlaysThereAgain)
+{
+    start (plainSineState());
+    ASSERT_TRUE (jack.restart()) << jack.error();
+    EXPECT_TRUE (DesktopSession::waitUntil ([&] { return session.programLog (pid).find ("the JACK server went away") != std::string::npos; }, 10s))
+        << session.programLog (pid);
+
+    EXPECT_EQ (jack.connectRecorderToProgram (20s), (std::vector<std::string> { "TovraKolt:out_1", "TovraKolt:out_2" }));
+    EXPECT_TRUE (DesktopSession::waitUntil ([&] { return session.programLog (pid).find ("connected to the JACK server again") != std::string::npos; }, 10s))
+        << session.programLog (pid);
+
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.moveMouse (bounds->x + 300, bounds->y + windowBorder + titleBarHeight + 17));
+    std::this_thread::sleep_for (300ms);
+    const auto take = holdKey ("a", 700ms);
+    ASSERT_TRUE (onsetOf (take).has_value()) << "nothing is heard after the restart";
+    EXPECT_NEAR (heldPitch (take), pitchOfNote (60), pitchOfNote (60) * 0.005);
 }
 } // namespace
 } // namespace tovrakolt

@@ -1,6 +1,6 @@
 // The built programs, run for real on a private X display: start-up, the settings file, the
-// Options menu with its file choosers, the keyboard strip's switch, and quitting through the
-// window's close button or by signal.
+// Options menu with its file choosers, the keyboard strip's switch, the synthesizer's tunings, and
+// quitting through the window's close button or by signal.
 #include "app/KeyboardStrip.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
@@ -13,6 +13,7 @@
 #include <iostream>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,8 @@ constexpr int windowBorder = 1;
 constexpr int titleBarHeight = 26;
 constexpr int optionsButtonCentreX = 38;
 constexpr int fileNameBoxAboveBottom = 62; // in JUCE's file chooser dialog
+constexpr int buttonRowAboveBottom = 23;    // its Open and Cancel buttons
+constexpr int openButtonLeftOfRight = 45;
 
 // Entries of the Options menu, counted in presses of the Down key (the first press highlights the
 // first entry; separators are skipped by the menu itself).
@@ -53,8 +56,10 @@ enum class OptionsEntry
     saveState = 2,
     loadState = 3,
     resetToDefault = 4,
-    showKeyboard = 5, // the synthesizer only
-    tempo = 5         // the effect only
+    showKeyboard = 5, // the synthesizer only from here on
+    tuning = 6,
+    equalTemperament = 7,
+    tempo = 5 // the effect only
 };
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -80,6 +85,20 @@ juce::PropertiesFile::Options settingsOptions (const ProgramUnderTest& program)
     options.filenameSuffix = ".settings";
     options.millisecondsBeforeSaving = -1;
     return options;
+}
+
+// A synthesizer state block whose XML nests its elements that deep.
+juce::MemoryBlock nestedStateBlock (int depth)
+{
+    std::string text = "<TovraKolt>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    juce::MemoryOutputStream block;
+    block.write ("VC2!", 4);
+    block.writeInt (static_cast<int> (text.size()));
+    block.write (text.data(), text.size());
+    block.writeByte (0);
+    return block.getMemoryBlock();
 }
 
 class ProgramWindowTest : public ::testing::Test
@@ -209,6 +228,21 @@ protected:
     {
         EXPECT_EQ (session.visibleWindowTitles(), std::vector<std::string> { program.name });
     }
+
+    // Waits for a message box with this title and answers it with Return, the pointer resting on it.
+    void dismissMessageBox (const std::string& title)
+    {
+        const auto box = session.waitForWindow (title, 10s);
+        ASSERT_FALSE (box.empty()) << "no message box titled " << title;
+        const auto bounds = session.geometry (box);
+        ASSERT_TRUE (bounds.has_value());
+        ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width / 2, bounds->y + 10));
+        std::this_thread::sleep_for (300ms);
+        ASSERT_TRUE (session.pressKeys ({ "Return" }));
+        ASSERT_TRUE (session.waitForWindowGone (title, 10s)) << "the message box stayed open";
+    }
+
+    bool programSaid (const std::string& text) const { return session.programLog (pid).find (text) != std::string::npos; }
 
     bool showsInputMutedNotification()
     {
@@ -362,6 +396,7 @@ TEST_F (ProgramWindowTest, undecodableOrForeignStoredStateLeavesDefaultsSilently
         { "text that is no encoding", "this is not a state" },
         { "an encoding of bytes that are no state", juce::MemoryBlock ("VC2!\x05\0\0\0junk", 12).toBase64Encoding() },
         { "the effect's state", changedStateOf (effectProgram).toBase64Encoding() },
+        { "a sound nested 100,000 levels deep", nestedStateBlock (100000).toBase64Encoding() },
     };
 
     for (const auto& [description, stored] : storedStates)
@@ -545,6 +580,12 @@ TEST_P (UnusableSettingsTest, programStartsWithDefaultsAndQuitsCleanly)
     GetParam().make (file);
 
     start (synthProgram);
+    if (! GetParam().canBeRewritten)
+    {
+        // The user is told at once, while the sound can still be saved elsewhere.
+        dismissMessageBox ("Settings not stored");
+        EXPECT_TRUE (programSaid ("TovraKolt: the settings cannot be stored: ")) << session.programLog (pid);
+    }
     expectOnlyTheMainWindow (synthProgram);
     expectCentredOnScreen(); // no stored position was read
     quitWithCloseButton();
@@ -569,6 +610,37 @@ INSTANTIATE_TEST_SUITE_P (SettingsFiles, UnusableSettingsTest, ::testing::Values
                                       c = '_';
                               return name;
                           });
+
+// A broken scale is reported in a warning box and changes nothing; a good one, played from middle C,
+// becomes part of the sound that is stored when the program ends.
+TEST_F (ProgramWindowTest, optionsMenuLoadsAScalaTuningIntoTheSound)
+{
+    const juce::File fixtures (TOVRAKOLT_TUNING_FIXTURES);
+    start (synthProgram);
+
+    chooseFromOptionsMenu (OptionsEntry::tuning);
+    answerFileChooser ("Choose a Scala scale", fixtures.getChildFile ("zero-ratio.scl"));
+    ASSERT_FALSE (session.waitForWindow ("Tuning not loaded", 10s).empty()) << "no warning for the broken scale";
+    ASSERT_TRUE (session.pressKeys ({ "Return" }));
+    ASSERT_TRUE (session.waitForWindowGone ("Tuning not loaded", 10s));
+
+    chooseFromOptionsMenu (OptionsEntry::tuning);
+    answerFileChooser ("Choose a Scala scale", fixtures.getChildFile ("19-equal.scl"));
+    ASSERT_FALSE (session.waitForWindow ("Keyboard map", 10s).empty()) << "no question about a keyboard map";
+    ASSERT_TRUE (session.pressKeys ({ "Return" })); // "Middle C"
+    ASSERT_TRUE (session.waitForWindowGone ("Keyboard map", 10s));
+    expectOnlyTheMainWindow (synthProgram);
+    quitWithCloseButton();
+
+    const auto state = storedState (synthProgram);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_NE (xml, nullptr);
+    const auto* tuning = xml->getChildByName ("TUNING");
+    ASSERT_NE (tuning, nullptr);
+    EXPECT_EQ (tuning->getStringAttribute ("name"), "19-equal");
+    EXPECT_EQ (tuning->getStringAttribute ("scale"), fixtures.getChildFile ("19-equal.scl").loadFileAsString());
+    EXPECT_FALSE (tuning->hasAttribute ("keymap"));
+}
 
 TEST_F (ProgramWindowTest, settingsWriteCutShortKeepsThePreviousSettings)
 {
@@ -621,5 +693,178 @@ TEST_P (QuitSignalTest, storesTheSoundAndQuits)
 
 INSTANTIATE_TEST_SUITE_P (Signals, QuitSignalTest, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
                           [] (const auto& instance) { return std::string (sigabbrev_np (instance.param)); });
+//==============================================================================
+// The settings file as the user keeps it: a read-only file stays as it is (and the user is told
+// that the sound will not be kept), a link is written through, and the leftover of a write cut
+// short by kill -9 is removed at the next start.
+TEST_F (ProgramWindowTest, aReadOnlySettingsFileIsLeftAsItIsAndTheUserIsTold)
+{
+    writeSettings (synthProgram, { { "filterState", changedStateOf (synthProgram).toBase64Encoding() } });
+    const auto file = settingsFile (synthProgram);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    start (synthProgram);
+    dismissMessageBox ("Settings not stored");
+    EXPECT_TRUE (programSaid (file.getFullPathName().toStdString() + " is read-only")) << session.programLog (pid);
+    chooseFromOptionsMenu (OptionsEntry::resetToDefault); // a change that would be stored
+    std::this_thread::sleep_for (1s);
+    quitWithCloseButton();
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    struct stat status {};
+    ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0444u);
+}
+
+TEST_F (ProgramWindowTest, aLinkedSettingsFileIsWrittenThroughAndStaysALink)
+{
+    const auto kept = juce::File (session.homeFolder()).getChildFile ("dotfiles").getChildFile ("TovraKolt.settings");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("<PROPERTIES/>"));
+    ASSERT_EQ (chmod (kept.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = settingsFile (synthProgram);
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.createSymbolicLink (link, true));
+
+    start (synthProgram);
+    expectOnlyTheMainWindow (synthProgram);
+    quitWithCloseButton();
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
+    struct stat status {};
+    ASSERT_EQ (stat (kept.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0600u);
+}
+
+TEST_F (ProgramWindowTest, theLeftoverOfAnInterruptedSettingsWriteIsRemovedAtTheNextStart)
+{
+    writeSettings (synthProgram, { { "windowX", "10" }, { "windowY", "10" } });
+    const auto leftover = settingsFile (synthProgram).getSiblingFile ("TovraKolt_temp5e1f00d2.settings");
+    ASSERT_TRUE (leftover.replaceWithText (juce::String::repeatedString ("<VALUE name=\"junk\"/>", 50000)));
+    ASSERT_TRUE (leftover.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+
+    start (synthProgram);
+    quitWithCloseButton();
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_EQ (settingsFile (synthProgram).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (ProgramWindowTest, aSettingsFileGrownHugeIsPutAsideAndTheProgramStartsAfresh)
+{
+    const auto file = settingsFile (synthProgram);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::String huge ("<PROPERTIES><VALUE name=\"windowX\" val=\"10\"/><VALUE name=\"windowY\" val=\"10\"/>");
+    huge << juce::String::repeatedString ("<JUNK/>", 800000) << "</PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithText (huge));
+
+    start (synthProgram);
+    expectCentredOnScreen();
+    EXPECT_TRUE (programSaid ("it was moved to " + file.getFullPathName().toStdString() + ".too-large")) << session.programLog (pid);
+    quitWithCloseButton();
+
+    EXPECT_EQ (file.getSiblingFile ("TovraKolt.settings.too-large").getSize(), huge.getNumBytesAsUTF8());
+    EXPECT_LT (file.getSize(), 20000);
+    EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
+}
+
+//==============================================================================
+TEST_F (ProgramWindowTest, loadingAFifoSaysSoAtOnceAndTheWindowGoesOn)
+{
+    const auto fifo = juce::File (session.homeFolder()).getChildFile ("sound.fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    start (synthProgram);
+    chooseFromOptionsMenu (OptionsEntry::loadState);
+    answerFileChooser ("Load a saved state", fifo);
+    dismissMessageBox ("Error whilst loading");
+    quitWithCloseButton();
+    EXPECT_EQ (storedState (synthProgram), stateOf (*synthProgram.createProcessor()));
+}
+
+// JUCE's own file chooser (no zenity or kdialog here) opens at the last state file, highlighted in
+// its list. A name typed into its file name box is what is loaded, however the choice is confirmed.
+TEST_F (ProgramWindowTest, theNameTypedIntoTheLoadDialogIsTheFileLoaded)
+{
+    const auto home = juce::File (session.homeFolder());
+    const auto last = home.getChildFile ("last.state");
+    const auto defaults = stateOf (*synthProgram.createProcessor());
+    ASSERT_TRUE (last.replaceWithData (defaults.getData(), defaults.getSize()));
+    const auto wanted = home.getChildFile ("wanted.state");
+    const auto changed = changedStateOf (synthProgram);
+    ASSERT_TRUE (wanted.replaceWithData (changed.getData(), changed.getSize()));
+    writeSettings (synthProgram, { { "lastStateFile", last.getFullPathName() } });
+
+    start (synthProgram);
+    chooseFromOptionsMenu (OptionsEntry::loadState);
+    const auto chooser = session.waitForWindow ("Load a saved state", 15s);
+    ASSERT_FALSE (chooser.empty());
+    std::this_thread::sleep_for (1s); // the list shows the folder, last.state highlighted
+    const auto bounds = session.geometry (chooser);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.clickInWindow (chooser, bounds->width / 2, bounds->height - fileNameBoxAboveBottom));
+    ASSERT_TRUE (session.pressKeys ({ "ctrl+a" }));
+    ASSERT_TRUE (session.typeText ("wanted.state"));
+    std::this_thread::sleep_for (300ms);
+    ASSERT_TRUE (session.clickInWindow (chooser, bounds->width - openButtonLeftOfRight, bounds->height - buttonRowAboveBottom));
+    ASSERT_TRUE (session.waitForWindowGone ("Load a saved state", 10s)) << "the file chooser stayed open";
+    std::this_thread::sleep_for (500ms);
+    quitWithCloseButton();
+
+    EXPECT_EQ (readSettings (synthProgram)->getValue ("lastStateFile"), wanted.getFullPathName());
+    EXPECT_EQ (storedState (synthProgram), changed);
+}
+
+//==============================================================================
+TEST_F (ProgramWindowTest, startedWithoutADisplayTheProgramSaysSoAndEnds)
+{
+    for (const auto& program : { synthProgram, effectProgram })
+    {
+        SCOPED_TRACE (program.name);
+        pid = session.launch ("/usr/bin/env", { "DISPLAY=:65000", program.executable });
+        ASSERT_GT (pid, 0);
+        const auto log = [&] { return session.programLog (pid); };
+        ASSERT_TRUE (DesktopSession::waitUntil ([&] { return log().find ("cannot open its window") != std::string::npos; }, 20s)) << log();
+        EXPECT_NE (log().find (program.name + ": cannot open its window: no X display could be reached (DISPLAY is \":65000\")"), std::string::npos) << log();
+        const auto exitCode = session.waitForExit (pid, 20s);
+        ASSERT_TRUE (exitCode.has_value()) << "the program runs on without a window";
+        EXPECT_EQ (*exitCode, 1);
+    }
+}
+
+TEST_F (ProgramWindowTest, withoutAnAudioDeviceTheWindowAndTheTerminalSaySo)
+{
+    // No JACK server by that name, and an ALSA without any device.
+    const auto emptyAlsaConfig = juce::File (session.homeFolder()).getChildFile ("alsa.conf");
+    ASSERT_TRUE (emptyAlsaConfig.replaceWithText (""));
+    for (const auto& program : { synthProgram, effectProgram })
+    {
+        SCOPED_TRACE (program.name);
+        pid = session.launch (program.executable, {}, { "ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString(),
+                                                        "JACK_DEFAULT_SERVER=tovrakolt-no-such-server" });
+        ASSERT_GT (pid, 0);
+        windowId = session.waitForWindow (program.name, 30s);
+        ASSERT_FALSE (windowId.empty()) << session.programLog (pid);
+        std::this_thread::sleep_for (1s);
+
+        EXPECT_TRUE (programSaid (program.name + ": no audio device could be opened; choose one under Options > Audio/MIDI Settings..."))
+            << session.programLog (pid);
+        // The status line, in amber, in the title bar between the Options button and the title.
+        const auto image = session.screenshot (windowId);
+        int amber = 0;
+        for (int y = windowBorder; y < windowBorder + titleBarHeight; ++y)
+            for (int x = 76; x < 300; ++x)
+            {
+                const auto p = image.at (x, y);
+                amber += (p.r > 200 && p.g > 130 && p.g < 200 && p.b < 100) ? 1 : 0;
+            }
+        EXPECT_GT (amber, 50) << "no status line in the title bar";
+        quitWithCloseButton();
+    }
+}
 } // namespace
 } // namespace tovrakolt

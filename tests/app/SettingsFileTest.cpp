@@ -1,8 +1,13 @@
 // The standalone programs' settings file, on real files: the same bytes as JUCE's PropertiesFile
-// writes (so either can read the other's file), read back as written, and never half replaced.
+// writes (so either can read the other's file), read back as written, never half replaced, and
+// kept where and how the user keeps it.
 #include "app/SettingsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace tovrakolt
 {
@@ -11,6 +16,7 @@ namespace
 class SettingsFileTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     ~SettingsFileTest() override { folder.deleteRecursively(); }
 
     juce::PropertiesFile::Options optionsFor (const juce::String& name) const
@@ -87,6 +93,106 @@ TEST_F (SettingsFileTest, aTargetThatCannotBeReplacedIsLeftAsItWasWithNothingBes
     EXPECT_FALSE (replaceFileWhole (underAFile, "text", 4));
 
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+// The user's arrangements are kept: a link is written through, permissions stay as they were, and a
+// file without write permission is not replaced at all, and says so.
+TEST_F (SettingsFileTest, aLinkIsWrittenThroughAndPermissionsAreKept)
+{
+    const auto elsewhere = folder.getChildFile ("dotfiles").getChildFile ("Ours.settings");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.replaceWithText ("<PROPERTIES/>"));
+    ASSERT_EQ (chmod (elsewhere.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = folder.getChildFile ("Ours.settings");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (link, true));
+
+    SettingsFile settings (optionsFor ("Ours"));
+    EXPECT_EQ (settings.whySettingsCannotBeStored(), "");
+    settings.setValue ("windowX", 12);
+    ASSERT_TRUE (settings.save());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (SettingsFile (optionsFor ("Ours")).getIntValue ("windowX"), 12);
+    struct stat status {};
+    ASSERT_EQ (stat (elsewhere.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0600u);
+}
+
+TEST_F (SettingsFileTest, aReadOnlyFileIsLeftAsItIsAndTheReasonIsGiven)
+{
+    const auto file = folder.getChildFile ("Ours.settings");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"windowX\" val=\"3\"/></PROPERTIES>"));
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    SettingsFile settings (optionsFor ("Ours"));
+    EXPECT_EQ (settings.getIntValue ("windowX"), 3);
+    EXPECT_EQ (settings.whySettingsCannotBeStored(), file.getFullPathName() + " is read-only");
+    settings.setValue ("windowX", 12);
+    EXPECT_FALSE (settings.save());
+
+    EXPECT_EQ (file.loadFileAsString(), "<PROPERTIES><VALUE name=\"windowX\" val=\"3\"/></PROPERTIES>");
+    struct stat status {};
+    ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0444u);
+}
+
+TEST_F (SettingsFileTest, aFolderThatCannotBeMadeIsGivenAsTheReason)
+{
+    ASSERT_TRUE (folder.getChildFile ("config").replaceWithText ("a file, not a folder"));
+    auto options = optionsFor ("Ours");
+    options.folderName = folder.getChildFile ("config").getFullPathName();
+
+    SettingsFile settings (options);
+    EXPECT_EQ (settings.whySettingsCannotBeStored(), folder.getChildFile ("config").getFullPathName() + " is not a folder");
+    settings.setValue ("windowX", 12);
+    EXPECT_FALSE (settings.save());
+}
+
+TEST_F (SettingsFileTest, temporaryFilesLeftByAnInterruptedWriteAreRemovedWhenItIsOpened)
+{
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto leftover = folder.getChildFile ("Ours_temp1a2b3c4d.settings");
+    const auto beingWritten = folder.getChildFile ("Ours_temp99aa.settings"); // another instance's, just now
+    const std::vector<juce::File> unrelated { folder.getChildFile ("Ours_temp notes.settings"),
+                                              folder.getChildFile ("OursFX_temp1a2b.settings"),
+                                              folder.getChildFile ("Ours_temp1a2b.txt") };
+    for (const auto& file : unrelated)
+    {
+        ASSERT_TRUE (file.replaceWithText ("kept"));
+        ASSERT_TRUE (file.setLastModificationTime (anHourAgo));
+    }
+    ASSERT_TRUE (leftover.replaceWithText (juce::String::repeatedString ("x", 100000)));
+    ASSERT_TRUE (leftover.setLastModificationTime (anHourAgo));
+    ASSERT_TRUE (beingWritten.replaceWithText ("in progress"));
+
+    const SettingsFile settings (optionsFor ("Ours"));
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (beingWritten.exists());
+    for (const auto& file : unrelated)
+        EXPECT_TRUE (file.exists()) << file.getFileName();
+}
+
+TEST_F (SettingsFileTest, aHugeOrTooDeeplyNestedFileGivesDefaultsAndAHugeOneIsPutAside)
+{
+    const auto file = folder.getChildFile ("Ours.settings");
+    std::string nested = "<PROPERTIES><VALUE name=\"windowX\" val=\"3\"/>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    ASSERT_TRUE (file.replaceWithData (nested.data(), nested.size()));
+    {
+        const SettingsFile settings (optionsFor ("Ours"));
+        EXPECT_FALSE (settings.containsKey ("windowX"));
+        EXPECT_EQ (settings.noticeOnOpening(), "");
+    }
+
+    juce::String huge ("<PROPERTIES><VALUE name=\"windowX\" val=\"3\"/>");
+    huge << juce::String::repeatedString ("<JUNK/>", static_cast<int> (SettingsFile::maxBytes / 7)) << "</PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithText (huge));
+    const SettingsFile settings (optionsFor ("Ours"));
+    EXPECT_FALSE (settings.containsKey ("windowX"));
+    const auto aside = folder.getChildFile ("Ours.settings.too-large");
+    EXPECT_EQ (aside.loadFileAsString(), huge);
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (settings.noticeOnOpening().contains (aside.getFullPathName())) << settings.noticeOnOpening();
 }
 } // namespace
 } // namespace tovrakolt

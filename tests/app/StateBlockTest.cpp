@@ -1,4 +1,7 @@
+#include "app/StateBlock.h"
+#include "fx/EffectParameters.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
+#include "synth/SynthParameters.h"
 #include "synth/TovraKoltAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +25,14 @@ struct Program
     std::string stateType;
     ProcessorFactory create;
     ProcessorFactory createOther; // the other program, whose blocks must be refused
+    juce::StringArray addedLater; // parameters that blocks saved before them do not name
 };
 
 void PrintTo (const Program& program, std::ostream* stream) { *stream << program.stateType; }
 
 std::unique_ptr<juce::AudioProcessor> createSynth() { return std::make_unique<TovraKoltAudioProcessor>(); }
 std::unique_ptr<juce::AudioProcessor> createEffect() { return std::make_unique<TovraKoltFXAudioProcessor>(); }
+
 
 using Values = std::map<juce::String, float>;
 
@@ -404,6 +409,31 @@ TEST_P (StateBlockTest, missingParameterKeepsItsValueAndGetsParamChildAtTheEnd)
     EXPECT_FLOAT_EQ (static_cast<float> (appended->getDoubleAttribute ("value")), expected[missingId]);
 }
 
+TEST_P (StateBlockTest, parametersAddedLaterTakeTheirDefaultsFromABlockSavedBeforeThem)
+{
+    const auto& addedLater = GetParam().addedLater;
+    if (addedLater.isEmpty())
+        GTEST_SKIP() << "the program has no parameters added after its first release";
+
+    // The block as the program wrote it before those parameters existed...
+    auto xml = xmlOf (savedBlock);
+    for (const auto& id : addedLater)
+        xml->removeChildElement (childWithId (*xml, id), true);
+
+    // ...loaded after another sound, whose values are neither the saved ones nor the defaults.
+    for (auto* parameter : parametersOf (*processor))
+        parameter->setValueNotifyingHost (0.37f);
+    load (*processor, blockOf (*xml));
+
+    auto expected = savedValues;
+    for (const auto& id : addedLater)
+    {
+        EXPECT_NE (savedValues[id], defaults[id]) << id;
+        expected[id] = defaults[id];
+    }
+    expectValues (expected);
+}
+
 TEST_P (StateBlockTest, paramChildWithoutValueResetsItsParameterToDefault)
 {
     load (*processor, savedBlock);
@@ -547,25 +577,94 @@ TEST_P (StateBlockTest, storedIndexBetweenTwoItemsSnapsToNearestItem)
     EXPECT_GT (discreteParameters, 0);
 }
 
-TEST_P (StateBlockTest, unknownChildrenAndAttributesStayInTheTreeWithoutEffect)
+TEST_P (StateBlockTest, whatTheProgramDoesNotKnowIsDroppedOnLoading)
 {
     auto xml = xmlOf (savedBlock);
-    xml->setAttribute ("comment", "kept");
+    xml->setAttribute ("comment", "dropped");
     xml->createNewChildElement ("NOTE")->setAttribute ("text", "hello");
     auto* unknown = xml->createNewChildElement ("PARAM");
     unknown->setAttribute ("id", "no_such_parameter");
     unknown->setAttribute ("value", 3);
-    childWithId (*xml, "f_cut")->setAttribute ("colour", "red");
+    auto* cutoff = childWithId (*xml, "f_cut");
+    cutoff->setAttribute ("colour", "red");
+    cutoff->createNewChildElement ("INSIDE")->createNewChildElement ("DEEPER");
+    auto* earlier = new juce::XmlElement ("PARAM"); // an earlier child naming a parameter, overridden by the saved one
+    earlier->setAttribute ("id", "drive");
+    earlier->setAttribute ("value", 0.5);
+    xml->prependChildElement (earlier);
+    for (int i = 0; i < 1000; ++i)
+        xml->createNewChildElement ("JUNK")->setAttribute ("n", i);
 
     load (*processor, blockOf (*xml));
     expectValues (savedValues);
 
-    const auto state = xmlOf (stateOf (*processor));
-    EXPECT_EQ (state->getStringAttribute ("comment"), "kept");
-    ASSERT_NE (state->getChildByName ("NOTE"), nullptr);
-    EXPECT_EQ (state->getChildByName ("NOTE")->getStringAttribute ("text"), "hello");
-    ASSERT_NE (childWithId (*state, "no_such_parameter"), nullptr);
-    EXPECT_EQ (childWithId (*state, "f_cut")->getStringAttribute ("colour"), "red");
+    // Saved again: exactly what a processor with these values saves.
+    EXPECT_EQ (stateOf (*processor), savedBlock);
+}
+
+// A block whose XML nests its elements `depth` levels deep, the root counting as one: a saved
+// state with a chain of elements under its first child.
+juce::MemoryBlock blockNestedTo (const juce::MemoryBlock& saved, int depth)
+{
+    auto text = xmlOf (saved)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+    std::string chain;
+    chain.reserve (static_cast<std::size_t> (depth) * 7);
+    for (int level = 2; level <= depth; ++level)
+        chain += "<N>";
+    for (int level = 2; level <= depth; ++level)
+        chain += "</N>";
+    text.insert (text.find ('>') + 1, chain);
+    return blockWithText (text);
+}
+
+TEST_P (StateBlockTest, blocksNestedDeeperThanAStateAreRefusedBeforeParsing)
+{
+    const struct
+    {
+        int depth;
+        bool applied;
+    } cases[] = { { 16, true }, { 17, false }, { 30000, false }, { 100000, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("nested " + std::to_string (c.depth) + " levels");
+        resetEveryParameter (*processor);
+        const auto block = blockNestedTo (savedBlock, c.depth);
+        ASSERT_LT (block.getSize(), static_cast<std::size_t> (maxStateBlockBytes));
+        load (*processor, block);
+        expectValues (c.applied ? savedValues : defaults);
+    }
+}
+
+TEST_P (StateBlockTest, aDocumentTypeDefinitionIsRefused)
+{
+    // Its entity would turn into a PARAM element in JUCE's parser.
+    const auto type = GetParam().stateType;
+    const auto text = "<!DOCTYPE " + type + " [<!ENTITY e \"<PARAM id='drive' value='1'/>\">]><" + type + ">&e;</" + type + ">";
+    load (*processor, blockWithText (text));
+    expectValues (defaults);
+}
+
+TEST_P (StateBlockTest, blocksLargerThanTheLimitAreRefused)
+{
+    // The saved state with one attribute filled up to make the block the given size.
+    const auto blockOfSize = [&] (std::size_t size)
+    {
+        auto xml = xmlOf (savedBlock);
+        xml->setAttribute ("pad", "");
+        const auto padding = size - blockOf (*xml).getSize();
+        xml->setAttribute ("pad", juce::String::repeatedString ("x", static_cast<int> (padding)));
+        auto block = blockOf (*xml);
+        EXPECT_EQ (block.getSize(), size);
+        return block;
+    };
+
+    load (*processor, blockOfSize (static_cast<std::size_t> (maxStateBlockBytes)));
+    expectValues (savedValues);
+
+    resetEveryParameter (*processor);
+    load (*processor, blockOfSize (static_cast<std::size_t> (maxStateBlockBytes) + 1));
+    expectValues (defaults);
 }
 
 TEST_P (StateBlockTest, lastOfSeveralChildrenNamingAParameterWins)
@@ -583,8 +682,10 @@ TEST_P (StateBlockTest, lastOfSeveralChildrenNamingAParameterWins)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, StateBlockTest,
-                          ::testing::Values (Program { "TovraKolt", createSynth, createEffect },
-                                             Program { "TovraKoltFX", createEffect, createSynth }),
+                          ::testing::Values (Program { "TovraKolt", createSynth, createEffect,
+                                                       idsDefaultedWhenAbsent (synthParameterTable) },
+                                             Program { "TovraKoltFX", createEffect, createSynth,
+                                                       idsDefaultedWhenAbsent (effectParameterTable) }),
                           [] (const auto& instance) { return instance.param.stateType; });
 } // namespace
 } // namespace tovrakolt

@@ -1,13 +1,16 @@
 #include "app/ParameterIds.h"
+#include "app/StateBlock.h"
 #include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 #include "tests/helpers/GuiTestSupport.h"
+#include "tests/helpers/ScopedEnvironment.h"
 #include "ui/NamedControls.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -50,7 +53,7 @@ TEST_F (EffectEditor, isTheProcessorsFixedSizeEditor)
     ASSERT_NE (dynamic_cast<TovraKoltFXAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getWidth(), 1480);
     EXPECT_EQ (editor->getHeight(), 240);
-    EXPECT_FALSE (editor->isResizable());
+    EXPECT_TRUE (editor->isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 }
 
 TEST_F (EffectEditor, paintsHeaderPanelGuttersAndEnvelopeTint)
@@ -430,6 +433,59 @@ TEST_F (EffectEditor, theHeaderBrowsesTheEffectsOwnBankAndPresets)
     SoundBrowser::completePresetLoad (&browser, preset.getFile(), [] (const juce::String&, const juce::String&) { ADD_FAILURE() << "an alert"; });
     EXPECT_NEAR (processor.parameters.getRawParameterValue (ids::mix)->load(), 0.4f, 1.0e-6f);
     EXPECT_EQ (processor.getCurrentProgram(), 1) << "the loaded sound names the program it came from";
+}
+
+// The player's own sounds follow the bank under "User", their folders as sub-menus; choosing one
+// loads it as one undo step, and a file that is no sound of the effect changes nothing and says so.
+TEST_F (EffectEditor, theSoundMenuListsThePlayersOwnSoundsAndLoadsThemAsOneUndoStep)
+{
+    const juce::TemporaryFile scratch;
+    const auto dataHome = scratch.getFile();
+    const test::ScopedEnvironment data ("XDG_DATA_HOME", dataHome.getFullPathName().toStdString());
+    const auto folder = dataHome.getChildFile ("TovraKoltFX/Presets");
+
+    TovraKoltFXAudioProcessor halfWet;
+    halfWet.parameters.getParameter (ids::mix)->setValueNotifyingHost (0.25f);
+    const auto sound = soundStateOf (halfWet);
+    ASSERT_TRUE (folder.getChildFile ("Parallel").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Parallel/Half Wet.tkfxpreset").replaceWithData (sound.getData(), sound.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("Broken.tkfxpreset").replaceWithText ("no sound"));
+
+    auto& browser = dynamic_cast<TovraKoltFXAudioProcessorEditor&> (*editor).soundBrowser;
+    std::map<juce::String, int> userItems;
+    juce::StringArray subMenus;
+    bool inUserSection = false;
+    const auto menu = browser.createSoundMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        inUserSection = inUserSection || (item.isSectionHeader && item.text == "User");
+        if (inUserSection && item.subMenu != nullptr)
+            subMenus.add (item.text);
+        if (inUserSection && item.itemID != 0)
+            userItems[item.text] = item.itemID;
+    }
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Parallel" }));
+    ASSERT_EQ (userItems.size(), 2u);
+    ASSERT_EQ (userItems.count ("Half Wet"), 1u);
+    ASSERT_EQ (userItems.count ("Broken"), 1u);
+
+    const auto mix = [this] { return processor.parameters.getRawParameterValue (ids::mix)->load(); };
+    juce::StringArray alerts;
+    const auto recordAlert = [&alerts] (const juce::String&, const juce::String& message) { alerts.add (message); };
+
+    browser.runSoundMenuItem (userItems["Half Wet"], recordAlert);
+    EXPECT_NEAR (mix(), 0.25f, 1.0e-6f);
+    EXPECT_TRUE (alerts.isEmpty());
+
+    browser.runSoundMenuItem (userItems["Broken"], recordAlert);
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("Broken.tkfxpreset")) << alerts[0];
+    EXPECT_NEAR (mix(), 0.25f, 1.0e-6f);
+
+    ASSERT_TRUE (processor.getPlayerTools().undoHistory.undo());
+    EXPECT_NEAR (mix(), 1.0f, 1.0e-6f) << "one undo step brings back the sound before";
+    dataHome.deleteRecursively();
 }
 } // namespace
 } // namespace tovrakolt

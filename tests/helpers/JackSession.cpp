@@ -64,8 +64,28 @@ struct JackSession::Client
 
 JackSession::JackSession (int sampleRate, int periodSize)
     : name ("tovrakolt-test-" + std::to_string (getpid()) + "-" + std::to_string (Clock::now().time_since_epoch().count() % 1000000)),
-      rate (sampleRate)
+      rate (sampleRate), period (periodSize)
 {
+    start();
+}
+
+JackSession::~JackSession()
+{
+    stop();
+}
+
+bool JackSession::restart()
+{
+    stop();
+    lastError.clear();
+    start();
+    return isReady();
+}
+
+void JackSession::start()
+{
+    const auto sampleRate = rate;
+    const auto periodSize = period;
     char logTemplate[] = "/tmp/tovrakolt-jackd-XXXXXX";
     const auto log = mkstemp (logTemplate);
     logFile = logTemplate;
@@ -135,15 +155,18 @@ JackSession::JackSession (int sampleRate, int periodSize)
     rate = static_cast<int> (jack_get_sample_rate (handle));
 }
 
-JackSession::~JackSession()
+void JackSession::stop()
 {
+    recording.store (false);
     if (client != nullptr)
     {
         jack_deactivate (client->handle);
         jack_client_close (client->handle);
         delete client;
+        client = nullptr;
     }
     stopServer (serverPid);
+    serverPid = -1;
     unlink (logFile.c_str());
 }
 

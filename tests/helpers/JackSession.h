@@ -36,6 +36,10 @@ public:
     const std::string& serverName() const { return name; }
     std::string environmentEntry() const { return "JACK_DEFAULT_SERVER=" + name; }
 
+    // Stops the server (as a crash or a restart by the user would) and starts it again under the
+    // same name, with the recorder. Returns whether it is ready again.
+    bool restart();
+
     // Waits (bounded) until another client than the server's own "system" offers at least two
     // audio output ports, and connects the first two to the recorder's inputs. Returns their names.
     std::vector<std::string> connectRecorderToProgram (std::chrono::milliseconds timeout);
@@ -48,11 +52,13 @@ public:
 private:
     struct Client;
     static int process (unsigned int frames, void* session);
+    void start();
+    void stop();
 
     std::string name, lastError, logFile;
     pid_t serverPid = -1;
     Client* client = nullptr;
-    int rate = 0;
+    int rate = 0, period = 0;
 
     std::vector<float> bufferLeft, bufferRight;
     std::atomic<bool> recording { false };

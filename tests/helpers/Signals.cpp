@@ -306,4 +306,34 @@ double powerShareBetween (const std::vector<float>& samples, double sampleRate, 
     }
     return total > 0.0 ? inside / total : 0.0;
 }
+
+namespace
+{
+// The upward zero crossings, in samples, linearly interpolated between the samples around each.
+std::vector<double> upwardCrossings (const float* samples, std::size_t numSamples)
+{
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < numSamples; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back (static_cast<double> (i - 1) + samples[i - 1] / (static_cast<double> (samples[i - 1]) - samples[i]));
+    return crossings;
+}
+} // namespace
+
+std::vector<CycleFrequency> cycleFrequencies (const float* samples, std::size_t numSamples, double sampleRate)
+{
+    const auto crossings = upwardCrossings (samples, numSamples);
+    std::vector<CycleFrequency> cycles;
+    for (std::size_t i = 1; i < crossings.size(); ++i)
+        cycles.push_back ({ 0.5 * (crossings[i - 1] + crossings[i]) / sampleRate, sampleRate / (crossings[i] - crossings[i - 1]) });
+    return cycles;
+}
+
+double crossingFrequency (const float* samples, std::size_t numSamples, double sampleRate)
+{
+    const auto crossings = upwardCrossings (samples, numSamples);
+    if (crossings.size() < 2)
+        return 0.0;
+    return sampleRate * static_cast<double> (crossings.size() - 1) / (crossings.back() - crossings.front());
+}
 } // namespace tovrakolt::test

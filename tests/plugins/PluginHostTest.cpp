@@ -584,7 +584,7 @@ TEST_P (PluginHostTest, opensAndClosesItsEditorOnAPrivateDisplay)
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), isSynth (GetParam()) ? 804 : 1480);
-    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 586 : 240);
+    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 678 : 240);
 
     // The host's window holds the editor, as a DAW's plug-in window does.
     const auto title = std::string ("plug-in editor of ") + GetParam().program;

@@ -40,8 +40,8 @@ lv2info)
         rm -f "$errors" "$errors.ttl"
         echo "$uri: $class, $parameters parameters"
     done <<END
-$synth|Instrument Plugin|37|audio_out_1,audio_out_2
-$effect|Filter Plugin|16|audio_in_1,audio_in_2,audio_out_1,audio_out_2
+$synth|Instrument Plugin|47|audio_out_1,audio_out_2
+$effect|Filter Plugin|23|audio_in_1,audio_in_2,audio_out_1,audio_out_2
 END
     ;;
 
@@ -64,10 +64,11 @@ jalv)
         (set +e; DISPLAY=:65535 LV2_PATH=$bundles:$specifications jalv -x -n "$client" "$uri" <"$log/$client.in" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
         jalv_job=$!
         exec 3>"$log/$client.in"
-        # Loading takes longer on a busy machine: wait up to 20 s for the ports.
+        # Loading takes longer on a busy machine: wait up to 20 s for the ports, which jalv
+        # registers one after the other.
         for _ in $(seq 100); do
             ports=$(jack_lsp)
-            grep -qx "$client:audio_out_1" <<<"$ports" && break
+            grep -qx "$client:audio_out_2" <<<"$ports" && break
             sleep 0.2
         done
         grep -qx "$client:audio_out_1" <<<"$ports" || fail "$client has no output port in JACK: $ports $(cat "$log/$client.log")"

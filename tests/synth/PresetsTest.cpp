@@ -1,4 +1,5 @@
 #include "app/ParameterIds.h"
+#include "app/StateBlock.h"
 #include "synth/Presets.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
 #include "tests/synth/SynthTestSupport.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tovrakolt::test
@@ -67,9 +69,10 @@ TEST_F (PresetsTest, the_chosen_name_always_ends_in_the_preset_extension)
         const char* written;
     } cases[] = {
         { "bass", "bass.tkpreset" },
-        { "bass.txt", "bass.tkpreset" },
         { "bass.tkpreset", "bass.tkpreset" },
-        { "warm.bass.txt", "warm.bass.tkpreset" },
+        { "bass.TKPRESET", "bass.TKPRESET" },
+        { "Lead v1.2", "Lead v1.2.tkpreset" }, // a dot in the name is part of it
+        { "bass.txt", "bass.txt.tkpreset" },
     };
 
     for (const auto& c : cases)
@@ -141,25 +144,86 @@ TEST_F (PresetsTest, a_preset_that_cannot_be_written_shows_the_save_alert)
         ASSERT_EQ (alerts.size(), 1u);
         EXPECT_EQ (alerts[0].title, "Error whilst saving");
         EXPECT_EQ (alerts[0].message, "Couldn't write to the specified file!");
-        EXPECT_FALSE (c.chosen.withFileExtension (synthPresetFormat.extension).existsAsFile());
+        EXPECT_FALSE (presetFileFor (c.chosen, synthPresetFormat).existsAsFile());
     }
 }
 
-TEST_F (PresetsTest, a_file_that_cannot_be_read_shows_the_load_alert_and_changes_nothing)
+TEST_F (PresetsTest, a_file_that_cannot_be_read_as_a_sound_shows_the_load_alert_at_once_and_changes_nothing)
 {
+    const auto fifo = folder.getChildFile ("pipe.tkpreset");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A valid preset with one attribute padded past the largest state block.
     setDistinctSound (processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (currentState().getData(), (int) currentState().getSize());
+    xml->setAttribute ("padding", juce::String::repeatedString ("x", maxStateBlockBytes));
+    juce::MemoryBlock huge;
+    juce::AudioProcessor::copyXmlToBinary (*xml, huge);
+    const auto tooLarge = folder.getChildFile ("huge.tkpreset");
+    ASSERT_TRUE (tooLarge.replaceWithData (huge.getData(), huge.getSize()));
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        const char* reason;
+    } cases[] = {
+        { "a FIFO, which would block", fifo, "is not a regular file" },
+        { "a file that fails to read", juce::File ("/proc/self/mem"), "cannot be read" },
+        { "a file larger than a state may be", tooLarge, "too large for a saved sound" },
+    };
+
+    processor.parameters.getParameter (ids::drive)->setValueNotifyingHost (0.0f);
     const auto before = parameterValues (processor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        EXPECT_TRUE (loadPreset (processor, c.file, recorder()));
 
-    // procfs reports a size of 0 for a file that has content, so it can never be read whole.
-    const juce::File unreadable ("/proc/self/status");
-    ASSERT_TRUE (unreadable.existsAsFile());
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].title, "Error whilst loading");
+        EXPECT_TRUE (alerts[0].message.startsWith ("Couldn't read from the specified file!")) << alerts[0].message;
+        EXPECT_TRUE (alerts[0].message.contains (c.file.getFullPathName())) << alerts[0].message;
+        EXPECT_TRUE (alerts[0].message.contains (c.reason)) << alerts[0].message;
+        EXPECT_EQ (parameterValues (processor), before);
+    }
+}
 
-    EXPECT_TRUE (loadPreset (processor, unreadable, recorder()));
+TEST_F (PresetsTest, saving_over_a_preset_the_chooser_did_not_ask_about_asks_first)
+{
+    const auto existing = folder.getChildFile ("lead.tkpreset");
+    ASSERT_TRUE (existing.replaceWithText ("an earlier sound"));
+    TovraKoltAudioProcessorEditor editor (processor);
+    const juce::WeakReference<SoundBrowser> browser (&editor.soundBrowser);
 
-    ASSERT_EQ (alerts.size(), 1u);
-    EXPECT_EQ (alerts[0].title, "Error whilst loading");
-    EXPECT_EQ (alerts[0].message, "Couldn't read from the specified file!");
-    EXPECT_EQ (parameterValues (processor), before);
+    std::vector<juce::File> asked;
+    std::function<void()> replace;
+    const OverwriteQuestion ask = [&] (const juce::File& file, std::function<void()> replaceIt)
+    {
+        asked.push_back (file);
+        replace = std::move (replaceIt);
+    };
+
+    // "lead" typed: SAVE would write lead.tkpreset, which the chooser did not ask about.
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("lead"), recorder(), ask);
+    ASSERT_EQ (asked, std::vector<juce::File> { existing });
+    EXPECT_EQ (existing.loadFileAsString(), "an earlier sound") << "nothing is written before the answer";
+    replace();
+    EXPECT_EQ (existing.loadFileAsString().substring (0, 4), "VC2!");
+
+    // "lead.tkpreset" typed: the chooser asked about that very file already.
+    ASSERT_TRUE (existing.replaceWithText ("an earlier sound"));
+    asked.clear();
+    SoundBrowser::completePresetSave (browser, existing, recorder(), ask);
+    EXPECT_TRUE (asked.empty());
+    EXPECT_EQ (existing.loadFileAsString().substring (0, 4), "VC2!");
+
+    // A new name asks nothing.
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("pad"), recorder(), ask);
+    EXPECT_TRUE (asked.empty());
+    EXPECT_TRUE (folder.getChildFile ("pad.tkpreset").existsAsFile());
+    EXPECT_TRUE (alerts.empty());
 }
 
 TEST_F (PresetsTest, a_readable_file_that_is_not_a_synth_state_changes_nothing_silently)
@@ -265,7 +329,9 @@ TEST_F (RandomizeTest, excluded_parameters_draw_nothing_and_the_others_take_the_
 {
     const auto excluded = randomizeExcludedIds();
     EXPECT_EQ (std::set<juce::String> (excluded.begin(), excluded.end()),
-               (std::set<juce::String> { "f_res", "a_vol", "h_wet", "h_time", "h_rate", "glide" }));
+               (std::set<juce::String> { "f_res", "a_vol", "h_wet", "h_time", "h_rate", "glide", "bend_range", "voice_mode",
+                                         "lfo_shape", "lfo_rate", "lfo_pitch", "lfo_cutoff", "lfo_morph", "wheel_vib",
+                                         "press_cut", "f_vel" }));
 
     setDistinctSound (processor);
     const auto before = parameterValues (processor);

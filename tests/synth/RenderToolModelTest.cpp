@@ -53,6 +53,20 @@ std::vector<Scenario> toolCases()
         s.events = { on (2940, 45, 127), off (23520, 45), on (29400, 52, 64), off (41160, 52) };
         cases.push_back (s);
     }
+    {
+        // A legato line bent, pressed and given vibrato from a MIDI file; events 735 samples (32 ticks) apart.
+        Scenario s;
+        s.name = "LegatoLineWithWheelsAndPressureAt44100Hz";
+        s.sampleRate = 44100.0;
+        s.blockSize = 256;
+        s.settings = { { "voice_mode", 2.0f }, { "glide", 0.04f }, { "o1_wave_a", 2.0f }, { "lfo_shape", 1.0f },
+                       { "lfo_rate", 5.5f }, { "lfo_cutoff", 0.5f }, { "wheel_vib", 1.0f }, { "press_cut", 2.0f },
+                       { "f_vel", 0.7f }, { "bend_range", 7.0f } };
+        s.events = { on (0, 50, 110), test::modWheel (4410, 90), on (8820, 57, 60), test::channelPressure (11025, 100),
+                     test::bend (13230, 2000), off (17640, 50), test::bend (22050, 8192), off (26460, 57), on (30870, 53, 127),
+                     test::aftertouch (33075, 53, 127), off (39690, 53) };
+        cases.push_back (s);
+    }
     return cases;
 }
 

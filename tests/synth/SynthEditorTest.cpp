@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -18,22 +19,38 @@ namespace
 {
 constexpr int columnStarts[] = { 0, 95, 190, 285, 380, 402, 497, 592, 614, 709 };
 constexpr int columnWidths[] = { 95, 95, 95, 95, 22, 95, 95, 22, 95, 95 };
+constexpr int playingRow = 6; // below the grid: nine equal cells across the editor
+constexpr int playingRowCells = 9;
 
-juce::Rectangle<int> cellAt (int column, int row, int rowHeight)
+juce::Rectangle<int> cellAt (int column, int row, int rowHeight, int editorWidth)
 {
+    if (row == playingRow)
+    {
+        const auto left = column * editorWidth / playingRowCells, right = (column + 1) * editorWidth / playingRowCells;
+        return { left, 34 + row * rowHeight, right - left, rowHeight };
+    }
     return { columnStarts[column], 34 + row * rowHeight, columnWidths[column], rowHeight };
 }
+
+enum class Part { whole, upperHalf, lowerHalf }; // of the cell; two combo boxes can share one
 
 struct ControlPlace
 {
     const char* id;
     bool isKnob;
     int column, row;
+    Part part = Part::whole;
 
-    juce::Rectangle<int> bounds (int rowHeight) const
+    juce::Rectangle<int> bounds (int rowHeight, int editorWidth = 804) const
     {
-        const auto c = cellAt (column, row, rowHeight);
-        return isKnob ? c : juce::Rectangle<int> (c.getX() + 4, c.getY() + (rowHeight - 22) / 2, 87, 22);
+        auto c = cellAt (column, row, rowHeight, editorWidth);
+        if (isKnob)
+            return c;
+        if (part == Part::upperHalf)
+            c = c.withHeight (rowHeight / 2);
+        else if (part == Part::lowerHalf)
+            c = c.withTrimmedTop (rowHeight / 2);
+        return { c.getX() + 4, c.getY() + (c.getHeight() - 22) / 2, c.getWidth() - 8, 22 };
     }
 };
 
@@ -51,6 +68,10 @@ const ControlPlace controls[] = {
     { "a_sus", true, 8, 3 },      { "a_rel", true, 9, 3 },      { "a_fade", true, 8, 4 },
     { "h_wet", true, 0, 5 },      { "h_time", true, 1, 5 },     { "h_rate", true, 2, 5 },
     { "glide", true, 3, 5 },
+    { "voice_mode", false, 0, 6, Part::upperHalf }, { "lfo_shape", false, 0, 6, Part::lowerHalf },
+    { "lfo_rate", true, 1, 6 },   { "lfo_pitch", true, 2, 6 },  { "lfo_cutoff", true, 3, 6 },
+    { "lfo_morph", true, 4, 6 },  { "bend_range", true, 5, 6 }, { "wheel_vib", true, 6, 6 },
+    { "press_cut", true, 7, 6 },  { "f_vel", true, 8, 6 },
 };
 
 juce::Component* childWithBounds (juce::Component& parent, juce::Rectangle<int> bounds)
@@ -115,9 +136,10 @@ TEST_F (SynthEditorTest, the_processor_creates_this_editor)
 
 TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_cell)
 {
+    // Six rows of 92 pixels below the header, and the playing row of the same height.
     EXPECT_EQ (editor.getWidth(), 804);
-    EXPECT_EQ (editor.getHeight(), 586);
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (editor.getHeight(), 678);
+    EXPECT_TRUE (editor.isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 
     int found = 0;
     for (const auto& place : controls)
@@ -130,7 +152,7 @@ TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_c
         EXPECT_EQ (dynamic_cast<juce::ComboBox*> (child) != nullptr, ! place.isKnob);
         ++found;
     }
-    EXPECT_EQ (found, 37);
+    EXPECT_EQ (found, 47);
 
     const struct
     {
@@ -155,8 +177,8 @@ TEST_F (SynthEditorTest, has_the_fixed_size_and_every_control_sits_in_its_grid_c
 
 TEST_F (SynthEditorTest, a_new_size_moves_the_header_buttons_with_the_right_edge_and_the_rows_with_the_height)
 {
-    editor.setSize (900, 640);
-    const auto rowHeight = (640 - 34) / 6;
+    editor.setSize (900, 740);
+    const auto rowHeight = (740 - 34) / 7;
 
     EXPECT_EQ (buttonWithText (editor, "SAVE")->getBounds(), juce::Rectangle<int> (782, 7, 52, 20));
     EXPECT_EQ (buttonWithText (editor, "LOAD")->getBounds(), juce::Rectangle<int> (841, 7, 52, 20));
@@ -165,7 +187,7 @@ TEST_F (SynthEditorTest, a_new_size_moves_the_header_buttons_with_the_right_edge
     for (const auto& place : controls)
     {
         SCOPED_TRACE (place.id);
-        EXPECT_NE (childWithBounds (editor, place.bounds (rowHeight)), nullptr);
+        EXPECT_NE (childWithBounds (editor, place.bounds (rowHeight, 900)), nullptr);
     }
 }
 
@@ -202,9 +224,12 @@ TEST_F (SynthEditorTest, moving_a_control_moves_its_parameter_and_the_reverse)
             slider.setValue (slider.proportionOfLengthToValue (0.25), juce::sendNotificationSync);
             EXPECT_NEAR (param.getValue(), 0.25f, 1.0e-5f);
 
+            // A stepped parameter (the bend range) lands on its nearest step.
             param.setValueNotifyingHost (0.8f);
+            EXPECT_NEAR (param.getValue(), 0.8f, 0.5f * param.getNormalisableRange().interval
+                                                     / (param.getNormalisableRange().end - param.getNormalisableRange().start));
             EXPECT_NEAR (slider.getValue(), raw(), 1.0e-4 * (1.0 + std::abs (raw())));
-            EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()), 0.8, 1.0e-4);
+            EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()), param.getValue(), 1.0e-4);
         }
         else
         {
@@ -253,7 +278,7 @@ TEST_F (SynthEditorTest, updating_from_parameters_moves_controls_before_the_atta
     expectControlsShowParameters();
 }
 
-TEST_F (SynthEditorTest, randomize_moves_the_controls_spares_six_parameters_and_differs_per_click)
+TEST_F (SynthEditorTest, randomize_moves_the_controls_spares_the_excluded_parameters_and_differs_per_click)
 {
     auto* randomize = buttonWithText (editor, "Randomize");
     ASSERT_NE (randomize, nullptr);
@@ -304,6 +329,13 @@ TEST_F (SynthEditorTest, every_control_tells_its_full_name_and_value)
         { "o2_oct_a", 3.0f, "OSC2 Octave A: +1" },
         { "f_type", 3.0f, "Filter Type: BP" },
         { "r_type", 0.0f, "Resonance Curve: Quadratic" },
+        { "bend_range", 12.0f, "Bend Range: 12 st" },
+        { "lfo_pitch", 0.25f, "LFO Pitch: 0.25 st" },
+        { "lfo_cutoff", 1.5f, "LFO Cutoff: 1.50 oct" },
+        { "wheel_vib", 0.5f, "Wheel Vibrato: 0.50 st" },
+        { "f_vel", 0.75f, "Filter Velocity: 75%" },
+        { "voice_mode", 2.0f, "Voice Mode: Legato" },
+        { "lfo_shape", 3.0f, "LFO Shape: Square" },
     };
     for (const auto& row : rows)
     {
@@ -406,6 +438,8 @@ TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_curr
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            break; // the tuning entries follow
         if (item.isSectionHeader)
         {
             headers.push_back (item.text);
@@ -421,6 +455,43 @@ TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_curr
     EXPECT_EQ (program, numFactorySounds);
     EXPECT_EQ (headers.size(), std::set<juce::String> (headers.begin(), headers.end()).size()) << "a category split in two";
     EXPECT_GE (headers.size(), 7u);
+}
+
+// The sound menu ends with the tuning entries; a loaded tuning is named in the header and marks the
+// sound as changed, and "Equal temperament" takes it back.
+TEST_F (SynthEditorTest, the_sound_menu_offers_tunings_and_the_header_names_a_loaded_one)
+{
+    const auto tuningEntries = [this]
+    {
+        std::map<juce::String, juce::PopupMenu::Item> entries;
+        bool afterSeparator = false;
+        const auto menu = editor.soundBrowser.createSoundMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            afterSeparator = afterSeparator || it.getItem().isSeparator;
+            if (afterSeparator && ! it.getItem().isSeparator)
+                entries[it.getItem().text] = it.getItem();
+        }
+        return entries;
+    };
+
+    auto entries = tuningEntries();
+    ASSERT_EQ (entries.size(), 2u);
+    ASSERT_TRUE (entries.count ("Tuning...") == 1 && entries.count ("Equal temperament") == 1);
+    EXPECT_TRUE (entries["Tuning..."].isEnabled);
+    EXPECT_TRUE (entries["Equal temperament"].isTicked);
+    for (const auto& [text, item] : entries)
+        EXPECT_GT (item.itemID, numFactorySounds) << text << " would choose a sound";
+
+    TovraKoltAudioProcessor::NamedTuning fiveEqual { "five-equal", { { "5.scl", "Five\n5\n240.\n480.\n720.\n960.\n2/1\n" }, {} } };
+    ASSERT_FALSE (processor.loadTuning (fiveEqual).has_value());
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), "Init  (modified)  |  Tuning: five-equal");
+
+    entries = tuningEntries();
+    EXPECT_FALSE (entries["Equal temperament"].isTicked);
+    entries["Equal temperament"].action();
+    EXPECT_EQ (processor.getTuningName(), "");
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), "Init");
 }
 
 // Dragging a knob shows its value, in the parameter's words, until the mouse is released.

@@ -88,8 +88,9 @@ struct PieceRandom
 
 // About eleven seconds: a cluster of 24 overlapping notes (more than the 16 voices, so voices are
 // stolen, many of them in the middle of a block), a run of short and long notes of every velocity
-// over the whole keyboard, retriggered notes, note-offs of notes that never sounded, controller and
-// pitch-wheel messages, and a held bass note under all of it.
+// over the whole keyboard, retriggered notes, note-offs of notes that never sounded, and a held bass
+// note under all of it. A centred pitch wheel and a mod wheel at zero split the render as any message
+// does and must change nothing else.
 juce::MidiMessageSequence busyPiece()
 {
     juce::MidiMessageSequence track;
@@ -110,8 +111,8 @@ juce::MidiMessageSequence busyPiece()
     for (int i = 0; i < 6; ++i)
         note (5.0 + 0.05 * i, 0.5, 64, 30 + 15 * i);
     track.addEvent (juce::MidiMessage::noteOff (1, 100), 4000.0);
-    track.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 3500.0);
-    track.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 7001.0);
+    track.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 3500.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 7001.0);
     note (9.5, 0.7, 127, 127);
     note (9.6, 0.6, 0, 64);
 

@@ -12,9 +12,8 @@ constexpr float sine = 0.0f, tri = 1.0f, saw = 2.0f, square = 3.0f, noise = 4.0f
 constexpr float octaveDown1 = 1.0f, octaveUp1 = 3.0f, octaveUp2 = 4.0f;
 constexpr float lp12 = 0.0f, lp24 = 1.0f, lp24Plus = 2.0f, bandPass = 3.0f, highPass = 4.0f;
 constexpr float quadratic = 0.0f;
+constexpr float mono = 1.0f, legato = 2.0f;
 
-TimedEvent bend (int sample, int position) { return { sample, TimedEvent::Kind::pitchWheel, position, 0 }; }
-TimedEvent modWheel (int sample, int value) { return { sample, TimedEvent::Kind::modWheel, value, 0 }; }
 
 Scenario filterTypeScenario (const char* name, float type, float cutoff)
 {
@@ -225,6 +224,132 @@ std::vector<Scenario> modelScenarios()
         list.push_back (s);
     }
 
+    {
+        // Bends of each channel move only that channel's notes, over the glide; a reset centres them.
+        Scenario s;
+        s.name = "PitchWheelOfEachChannelOnTopOfGlide";
+        s.blockSize = 200;
+        s.numSamples = 24000;
+        s.settings = { { "bend_range", 7.0f }, { "glide", 0.03f }, { "o1_wave_a", saw }, { "f_cut", 3000.0f },
+                       { "a_rel", 0.05f } };
+        s.events = { on (0, 48), on (0, 55, 90, 2), bend (2000, 0, 2), bend (2100, 10000), on (6000, 60, 70, 2),
+                     bend (9000, 16383, 2), resetControllers (15000, 2), off (20000, 48), off (20000, 55, 2),
+                     off (20000, 60, 2) };
+        list.push_back (s);
+    }
+    {
+        Scenario s;
+        s.name = "ModWheelAddsVibratoToTheLfos";
+        s.blockSize = 128;
+        s.numSamples = 30000;
+        s.settings = { { "lfo_shape", 1.0f }, { "lfo_rate", 6.5f }, { "lfo_pitch", 0.3f }, { "wheel_vib", 1.5f },
+                       { "o1_wave_a", saw }, { "a_rel", 0.05f } };
+        s.events = { on (0, 57), on (4000, 64), modWheel (6000, 40), modWheel (12000, 127), modWheel (18000, 0),
+                     off (26000, 57), off (26000, 64) };
+        list.push_back (s);
+    }
+
+    // Every LFO shape moving pitch, cutoff and both morphs at once (OSC2's morph is pushed past its
+    // top), at rates up to the fastest; notes start at different times, so their LFOs differ.
+    const struct
+    {
+        const char* name;
+        float shape, rate;
+    } shapes[] = {
+        { "SineLfoOnPitchCutoffAndMorph", 0.0f, 3.3f },   { "TriangleLfoOnPitchCutoffAndMorph", 1.0f, 11.0f },
+        { "SawLfoOnPitchCutoffAndMorph", 2.0f, 0.7f },    { "SquareLfoOnPitchCutoffAndMorph", 3.0f, 20.0f },
+        { "RandomLfoOnPitchCutoffAndMorph", 4.0f, 17.0f },
+    };
+    for (const auto& shape : shapes)
+    {
+        Scenario s;
+        s.name = shape.name;
+        s.sampleRate = 48000.0;
+        s.blockSize = 300;
+        s.numSamples = 36000;
+        s.settings = { { "lfo_shape", shape.shape }, { "lfo_rate", shape.rate }, { "lfo_pitch", 0.7f },
+                       { "lfo_cutoff", 1.5f }, { "lfo_morph", 0.45f }, { "o1_wave_a", saw }, { "o1_wave_b", sine },
+                       { "o1_oct_b", octaveUp1 }, { "o1_morph", 0.2f }, { "o2_wave_a", square }, { "o2_wave_b", tri },
+                       { "o2_morph", 0.9f }, { "fm", 0.3f }, { "f_type", lp24 }, { "f_cut", 900.0f }, { "a_rel", 0.05f } };
+        s.events = { on (0, 50), on (1000, 57), on (2500, 62, 60), off (15000, 57), on (18000, 57, 120),
+                     off (30000, 50), off (30000, 57), off (30000, 62) };
+        list.push_back (s);
+    }
+    for (const auto& [name, type] : { std::pair { "CutoffLfoOnTheBandPass", bandPass }, std::pair { "CutoffLfoOnTheHighPass", highPass } })
+    {
+        // The state-variable filter's coefficient from its series, up to 0.49 of the rate and down low.
+        Scenario s;
+        s.name = name;
+        s.sampleRate = 48000.0;
+        s.numSamples = 30000;
+        s.settings = { { "f_type", type }, { "f_cut", 5000.0f }, { "lfo_cutoff", 3.0f }, { "lfo_rate", 2.5f },
+                       { "lfo_shape", 1.0f }, { "o1_wave_a", saw }, { "f_res", 0.6f }, { "a_rel", 0.05f } };
+        s.events = { on (0, 48), on (7000, 60), off (25000, 48), off (25000, 60) };
+        list.push_back (s);
+    }
+    {
+        // A morph LFO over sines at morph 0 and 1: half of each cycle clamps a sine's weight to zero.
+        Scenario s;
+        s.name = "MorphLfoClampsSinesAtBothEnds";
+        s.numSamples = 20000;
+        s.settings = { { "lfo_morph", 0.6f }, { "lfo_rate", 9.0f }, { "o1_morph", 0.0f }, { "o1_oct_b", octaveUp1 },
+                       { "o2_morph", 1.0f }, { "o2_oct_a", octaveDown1 }, { "osc_mix", 0.5f }, { "a_rel", 0.05f } };
+        s.events = { on (0, 60), on (3000, 67), off (16000, 60), off (16000, 67) };
+        list.push_back (s);
+    }
+    {
+        // Channel pressure on every note of its channel, a note's own aftertouch on that note alone,
+        // and velocity scaling the filter envelope (upwards on channel 1, downwards after the change).
+        Scenario s;
+        s.name = "PressureAndVelocityOpenTheFilter";
+        s.blockSize = 256;
+        s.numSamples = 30000;
+        s.settings = { { "press_cut", 2.5f }, { "f_vel", 0.8f }, { "f_depth", 0.7f }, { "f_cut", 400.0f },
+                       { "o1_wave_a", saw }, { "a_rel", 0.05f } };
+        s.events = { on (0, 45, 20), on (0, 52, 90), on (500, 59, 127, 3), channelPressure (3000, 64),
+                     aftertouch (6000, 52, 127), channelPressure (9000, 127, 3), channelPressure (12000, 0),
+                     off (14000, 45), on (15500, 47, 50), off (27000, 47), off (27000, 52), off (27000, 59, 3) };
+        s.changes = { { 58, "f_depth", -0.6f } };
+        list.push_back (s);
+    }
+    {
+        // The newest key sounds; releasing it returns to the newest key still held, gliding; a release
+        // of a key that does not sound changes nothing; the voice sits in the centre at full spread.
+        Scenario s;
+        s.name = "MonoLastNotePriorityAndReturn";
+        s.numSamples = 40000;
+        s.settings = { { "voice_mode", mono }, { "glide", 0.02f }, { "spread", 1.0f }, { "lfo_pitch", 0.2f },
+                       { "o1_wave_a", saw }, { "a_dec", 0.1f }, { "a_sus", 0.4f }, { "a_rel", 0.1f } };
+        s.events = { on (0, 48), on (3000, 52, 70), on (6000, 55, 110), off (9000, 52), off (12000, 55),
+                     on (16000, 60, 40), off (20000, 60), off (23000, 48), on (24000, 50), off (32000, 50) };
+        list.push_back (s);
+    }
+    {
+        // Overlapping notes glide without a new attack; a note after every key was released attacks.
+        Scenario s;
+        s.name = "LegatoRetriggersOnlyAfterAllKeysAreUp";
+        s.numSamples = 40000;
+        s.settings = { { "voice_mode", legato }, { "glide", 0.05f }, { "lfo_shape", 4.0f }, { "lfo_cutoff", 1.0f },
+                       { "lfo_rate", 4.0f }, { "o1_wave_a", saw }, { "a_att", 0.05f }, { "a_dec", 0.1f },
+                       { "a_sus", 0.3f }, { "a_rel", 0.08f }, { "f_depth", -0.5f } };
+        s.events = { on (0, 45), on (4000, 57, 127), off (6000, 45), on (8000, 52, 30), off (9000, 57), off (14000, 52),
+                     on (17000, 48), off (30000, 48) };
+        list.push_back (s);
+    }
+    {
+        // Changing the mode mid-phrase: a held chord plays on while a line starts, and the line's voice
+        // carries on as an ordinary voice once the mode is Poly again.
+        Scenario s;
+        s.name = "VoiceModeChangesWhileNotesSound";
+        s.blockSize = 500;
+        s.numSamples = 30000;
+        s.settings = { { "o1_wave_a", saw }, { "a_rel", 0.05f }, { "spread", 0.8f } };
+        s.events = { on (0, 48), on (0, 55), on (5200, 60), on (7700, 64), off (9000, 48), off (12600, 60),
+                     on (15000, 67), off (20000, 55), off (20000, 64), off (25000, 67) };
+        s.changes = { { 10, "voice_mode", mono }, { 24, "voice_mode", 0.0f } };
+        list.push_back (s);
+    }
+
     return list;
 }
 
@@ -232,10 +357,30 @@ juce::MidiMessage TimedEvent::toMidi() const
 {
     switch (kind)
     {
-        case Kind::noteOn: return juce::MidiMessage::noteOn (1, noteNumber, static_cast<juce::uint8> (velocity));
-        case Kind::noteOff: return juce::MidiMessage::noteOff (1, noteNumber);
-        case Kind::pitchWheel: return juce::MidiMessage::pitchWheel (1, noteNumber);
-        case Kind::modWheel: return juce::MidiMessage::controllerEvent (1, 1, noteNumber);
+        case Kind::noteOn: return juce::MidiMessage::noteOn (channel, noteNumber, static_cast<juce::uint8> (velocity));
+        case Kind::noteOff: return juce::MidiMessage::noteOff (channel, noteNumber);
+        case Kind::pitchWheel: return juce::MidiMessage::pitchWheel (channel, noteNumber);
+        case Kind::modWheel: return juce::MidiMessage::controllerEvent (channel, 1, noteNumber);
+        case Kind::channelPressure: return juce::MidiMessage::channelPressureChange (channel, noteNumber);
+        case Kind::aftertouch: return juce::MidiMessage::aftertouchChange (channel, noteNumber, velocity);
+        case Kind::resetControllers: return juce::MidiMessage::controllerEvent (channel, 121, 0);
+    }
+    return {};
+}
+
+reference::NoteEvent TimedEvent::toModel (int blockStart) const
+{
+    using Model = reference::NoteEvent::Kind;
+    const int position = sample - blockStart;
+    switch (kind)
+    {
+        case Kind::noteOn: return { position, Model::noteOn, noteNumber, velocity, channel };
+        case Kind::noteOff: return { position, Model::noteOff, noteNumber, 0, channel };
+        case Kind::pitchWheel: return { position, Model::pitchWheel, noteNumber, 0, channel };
+        case Kind::modWheel: return { position, Model::controller, 1, noteNumber, channel };
+        case Kind::channelPressure: return { position, Model::channelPressure, noteNumber, 0, channel };
+        case Kind::aftertouch: return { position, Model::aftertouch, noteNumber, velocity, channel };
+        case Kind::resetControllers: return { position, Model::controller, 121, 0, channel };
     }
     return {};
 }
@@ -290,6 +435,16 @@ reference::Settings readSettings (juce::AudioProcessorValueTreeState& parameters
     s.h_rate = value ("h_rate");
     s.glide = value ("glide");
     s.r_type = index ("r_type");
+    s.bend_range = value ("bend_range");
+    s.voice_mode = index ("voice_mode");
+    s.lfo_shape = index ("lfo_shape");
+    s.lfo_rate = value ("lfo_rate");
+    s.lfo_pitch = value ("lfo_pitch");
+    s.lfo_cutoff = value ("lfo_cutoff");
+    s.lfo_morph = value ("lfo_morph");
+    s.wheel_vib = value ("wheel_vib");
+    s.press_cut = value ("press_cut");
+    s.f_vel = value ("f_vel");
     return s;
 }
 
@@ -313,12 +468,8 @@ Rendering renderModel (const Scenario& scenario, juce::AudioProcessorValueTreeSt
         std::vector<reference::NoteEvent> events;
         for (const auto& event : scenario.events)
         {
-            if (event.sample < start || event.sample >= start + length)
-                continue;
-            const auto kind = event.kind == TimedEvent::Kind::noteOn    ? reference::NoteEvent::Kind::noteOn
-                            : event.kind == TimedEvent::Kind::noteOff ? reference::NoteEvent::Kind::noteOff
-                                                                       : reference::NoteEvent::Kind::other;
-            events.push_back ({ event.sample - start, kind, event.noteNumber, event.velocity });
+            if (event.sample >= start && event.sample < start + length)
+                events.push_back (event.toModel (start));
         }
 
         std::vector<float*> channels;

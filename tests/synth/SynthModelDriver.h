@@ -17,21 +17,46 @@ namespace tovrakolt::test
 {
 struct TimedEvent
 {
-    enum class Kind { noteOn, noteOff, pitchWheel, modWheel };
+    enum class Kind { noteOn, noteOff, pitchWheel, modWheel, channelPressure, aftertouch, resetControllers };
 
     int sample = 0; // from the start of the rendering
     Kind kind = Kind::noteOn;
-    int noteNumber = 69; // or the pitch wheel position / controller value
-    int velocity = 100;
+    int noteNumber = 69; // or the pitch wheel position / mod wheel value / channel pressure
+    int velocity = 100;  // or the note's aftertouch
+    int channel = 1;
 
     juce::MidiMessage toMidi() const;
+    reference::NoteEvent toModel (int blockStart) const;
 };
 
-inline TimedEvent on (int sample, int noteNumber, int velocity = 100)
+inline TimedEvent on (int sample, int noteNumber, int velocity = 100, int channel = 1)
 {
-    return { sample, TimedEvent::Kind::noteOn, noteNumber, velocity };
+    return { sample, TimedEvent::Kind::noteOn, noteNumber, velocity, channel };
 }
-inline TimedEvent off (int sample, int noteNumber) { return { sample, TimedEvent::Kind::noteOff, noteNumber, 0 }; }
+inline TimedEvent off (int sample, int noteNumber, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::noteOff, noteNumber, 0, channel };
+}
+inline TimedEvent bend (int sample, int position, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::pitchWheel, position, 0, channel };
+}
+inline TimedEvent modWheel (int sample, int value, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::modWheel, value, 0, channel };
+}
+inline TimedEvent channelPressure (int sample, int value, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::channelPressure, value, 0, channel };
+}
+inline TimedEvent aftertouch (int sample, int noteNumber, int value, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::aftertouch, noteNumber, value, channel };
+}
+inline TimedEvent resetControllers (int sample, int channel = 1)
+{
+    return { sample, TimedEvent::Kind::resetControllers, 0, 0, channel };
+}
 
 // Applied just before the given block is processed.
 struct ParameterChange

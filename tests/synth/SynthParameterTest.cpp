@@ -15,6 +15,8 @@ const std::vector<const char*> waveList { "Sine", "Tri", "Saw", "Square", "Noise
 const std::vector<const char*> octaveList { "-2", "-1", "0", "+1", "+2" };
 const std::vector<const char*> filterTypeList { "LP12", "LP24", "LP24+", "BP", "HP" };
 const std::vector<const char*> curveList { "Quadratic", "Cubic" };
+const std::vector<const char*> voiceModeList { "Poly", "Mono", "Legato" };
+const std::vector<const char*> lfoShapeList { "Sine", "Triangle", "Saw", "Square", "Random" };
 
 struct ExpectedParameter
 {
@@ -25,6 +27,7 @@ struct ExpectedParameter
     float maximum;
     float skew;
     float defaultValue; // the raw value: the index for a choice
+    float step = 0.0f;  // 0: continuous
 };
 
 ExpectedParameter choice (const char* id, const char* name, const std::vector<const char*>& list, int index)
@@ -35,6 +38,11 @@ ExpectedParameter choice (const char* id, const char* name, const std::vector<co
 ExpectedParameter real (const char* id, const char* name, float minimum, float maximum, float skew, float defaultValue)
 {
     return { id, name, nullptr, minimum, maximum, skew, defaultValue };
+}
+
+ExpectedParameter stepped (const char* id, const char* name, float minimum, float maximum, float step, float defaultValue)
+{
+    return { id, name, nullptr, minimum, maximum, 1.0f, defaultValue, step };
 }
 
 const std::vector<ExpectedParameter> expectedParameters {
@@ -75,6 +83,17 @@ const std::vector<ExpectedParameter> expectedParameters {
     real ("h_rate", "Chorus Rate", 0.1f, 10.0f, 1.0f, 0.2f),
     real ("glide", "Glide", 0.0f, 2.0f, 0.5f, 0.0f),
     choice ("r_type", "Res Curve", curveList, 1),
+    // Added later: hosts keep the first 37 where they were.
+    stepped ("bend_range", "Bend Range", 0.0f, 24.0f, 1.0f, 2.0f),
+    choice ("voice_mode", "Voice Mode", voiceModeList, 0),
+    choice ("lfo_shape", "LFO Shape", lfoShapeList, 0),
+    real ("lfo_rate", "LFO Rate", 0.05f, 20.0f, 0.3f, 5.0f),
+    real ("lfo_pitch", "LFO Pitch", 0.0f, 12.0f, 0.28f, 0.0f),
+    real ("lfo_cutoff", "LFO Cutoff", 0.0f, 4.0f, 1.0f, 0.0f),
+    real ("lfo_morph", "LFO Morph", 0.0f, 1.0f, 1.0f, 0.0f),
+    real ("wheel_vib", "Wheel Vibrato", 0.0f, 2.0f, 1.0f, 0.5f),
+    real ("press_cut", "Pressure Cutoff", 0.0f, 4.0f, 1.0f, 0.0f),
+    real ("f_vel", "Flt Vel", 0.0f, 1.0f, 1.0f, 0.0f),
 };
 
 class SynthProcessorFrame : public testing::Test
@@ -89,7 +108,7 @@ TEST_F (SynthProcessorFrame, parametersAreCreatedInOrderWithTheirIdsNamesRangesA
 {
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), static_cast<int> (expectedParameters.size()));
-    ASSERT_EQ (parameters.size(), 37);
+    ASSERT_EQ (parameters.size(), 47);
 
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -126,7 +145,7 @@ TEST_F (SynthProcessorFrame, parametersAreCreatedInOrderWithTheirIdsNamesRangesA
             auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter);
             ASSERT_NE (floatParameter, nullptr);
             EXPECT_EQ (floatParameter->get(), expected.defaultValue);
-            EXPECT_EQ (range.interval, 0.0f);
+            EXPECT_EQ (range.interval, expected.step);
             EXPECT_EQ (range.skew, expected.skew);
             EXPECT_FALSE (range.symmetricSkew);
         }
@@ -141,7 +160,9 @@ TEST_F (SynthProcessorFrame, parameterIdConstantsMatchTheLayout)
                                ids::filterType, ids::filterAttack, ids::filterDecay, ids::filterSustain,
                                ids::filterRelease, ids::filterFade, ids::filterDepth, ids::ampVolume, ids::ampVelocity,
                                ids::ampAttack, ids::ampDecay, ids::ampSustain, ids::ampRelease, ids::ampFade,
-                               ids::chorusWet, ids::chorusTime, ids::chorusRate, ids::glide, ids::resonanceCurve };
+                               ids::chorusWet, ids::chorusTime, ids::chorusRate, ids::glide, ids::resonanceCurve,
+                               ids::bendRange, ids::voiceMode, ids::lfoShape, ids::lfoRate, ids::lfoPitch, ids::lfoCutoff,
+                               ids::lfoMorph, ids::wheelVibrato, ids::pressureCutoff, ids::filterVelocity };
     ASSERT_EQ (std::size (synthIds), expectedParameters.size());
     for (std::size_t i = 0; i < expectedParameters.size(); ++i)
         EXPECT_STREQ (synthIds[i], expectedParameters[i].id);

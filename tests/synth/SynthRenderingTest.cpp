@@ -45,7 +45,7 @@ TEST_F (SynthRenderingTest, header_panel_gutters_knobs_and_combo_arrow_are_drawn
     processor.parameters.getParameter (ids::o2Morph)->setValueNotifyingHost (1.0f);
     const auto image = render();
     ASSERT_EQ (image.getWidth(), 804);
-    ASSERT_EQ (image.getHeight(), 586);
+    ASSERT_EQ (image.getHeight(), 678);
 
     const auto edge = over (gutter, accentDark.withAlpha ((juce::uint8) 0x40));
     expectPixels (image, {
@@ -71,6 +71,13 @@ TEST_F (SynthRenderingTest, header_panel_gutters_knobs_and_combo_arrow_are_drawn
         { "knob at maximum: end dot under its glow", 254, 274, over (accentLight, accent.withAlpha ((juce::uint8) 0x44)), 4 },
         { "knob at maximum: value arc start, between accentDark and accent", 220, 274, juce::Colour (42, 145, 230), 12 },
         { "combo box arrow", 78, 79, accent, 2 },
+        // The playing row below the grid: a rule across, no gutters, its lower combo box in the cell's lower half.
+        { "first gutter down to the playing row", 390, 585, gutter, 0 },
+        { "rule over the playing row, under the first gutter", 390, 586, over (panel, accentDark.withAlpha ((juce::uint8) 0x40)), 1 },
+        { "rule over the playing row, left", 40, 586, over (panel, accentDark.withAlpha ((juce::uint8) 0x40)), 1 },
+        { "panel under the first gutter", 390, 587, panel, 0 },
+        { "panel between the playing row's knobs", 357, 620, panel, 0 },
+        { "lower combo box arrow in the playing row", 72, 654, accent, 2 },
     });
 }
 

@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // End to end: the real tovrakoltfx-render executable on real WAV, MIDI and state files.
 namespace tovrakolt::test
@@ -235,6 +242,179 @@ TEST_F (EffectRenderToolTest, RunsInAPipeFromStandardInputToStandardOutput)
     EXPECT_EQ (piped, reference);
 }
 
+//==============================================================================
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+// Where a WAV file's data chunk begins (its "data" tag).
+std::size_t dataChunkOf (const juce::MemoryBlock& wav)
+{
+    const auto* bytes = static_cast<const char*> (wav.getData());
+    return static_cast<std::size_t> (std::search (bytes, bytes + wav.getSize(), "data", "data" + 4) - bytes);
+}
+
+// The WAV bytes with the RIFF size and the data chunk's size field set.
+juce::MemoryBlock withSizes (juce::MemoryBlock wav, juce::uint32 riffSize, juce::uint32 dataSize)
+{
+    const auto put = [&] (std::size_t at, juce::uint32 value)
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            wav[at + i] = static_cast<char> ((value >> (8 * i)) & 0xffu);
+    };
+    put (4, riffSize);
+    put (dataChunkOf (wav) + 4, dataSize);
+    return wav;
+}
+
+// Feeds bytes into a FIFO as a live source does: the first `initialBytes`, then, once
+// `keepGoing()` holds (or after 20 s), the rest.
+class FifoWriter
+{
+public:
+    FifoWriter (const juce::File& fifo, const juce::MemoryBlock& bytes, std::size_t initialBytes, std::function<bool()> keepGoing)
+        : thread ([=]
+                  {
+                      // A reader that stops early makes the writes fail; that must not end the tests.
+                      sigset_t brokenPipe;
+                      sigemptyset (&brokenPipe);
+                      sigaddset (&brokenPipe, SIGPIPE);
+                      pthread_sigmask (SIG_BLOCK, &brokenPipe, nullptr);
+
+                      const int descriptor = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY);
+                      if (descriptor < 0)
+                          return;
+                      const auto* data = static_cast<const char*> (bytes.getData());
+                      writeAll (descriptor, data, initialBytes);
+                      for (int waited = 0; waited < 20000 && ! keepGoing(); waited += 10)
+                          juce::Thread::sleep (10);
+                      writeAll (descriptor, data + initialBytes, bytes.getSize() - initialBytes);
+                      ::close (descriptor);
+                  })
+    {
+    }
+
+    ~FifoWriter() { thread.join(); }
+
+private:
+    static void writeAll (int descriptor, const char* data, std::size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (descriptor, data, size);
+            if (written <= 0)
+                return;
+            data += written;
+            size -= static_cast<std::size_t> (written);
+        }
+    }
+
+    std::thread thread;
+};
+
+class EffectStreamTest : public EffectRenderToolTest
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (folder / "in.wav", drumHits (2), rate, 16);
+        const auto reference = runRenderTool (renderer, options + juce::StringArray { (folder / "in.wav").getFullPathName(), "-" },
+                                              { {}, folder / "reference.wav" });
+        ASSERT_EQ (reference.exitCode, 0) << reference.errorOutput;
+        inputBytes = bytesOf (folder / "in.wav");
+        ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+
+    // Renders what the writer feeds into the FIFO.
+    ToolRun renderFifo (const juce::MemoryBlock& bytes, std::size_t initialBytes, const juce::String& output,
+                        const juce::StringArray& extraOptions = {}, std::function<bool()> keepGoing = [] { return true; })
+    {
+        const StandardStreams streams { {}, output == "-" ? folder / "streamed.wav" : juce::File() };
+        const FifoWriter writer (fifo, bytes, initialBytes, std::move (keepGoing));
+        return runRenderTool (renderer, options + extraOptions + juce::StringArray { fifo.getFullPathName(), output }, streams);
+    }
+
+    const juce::StringArray options { "--set", "h_wet=0.5", "--set", "env_on=on", "--tail", "0.25", "--bits", "16" };
+    const juce::File fifo = folder / "in.fifo";
+    juce::MemoryBlock inputBytes;
+};
+
+TEST_F (EffectStreamTest, AStreamOfOpenLengthIsRenderedAsItArrives)
+{
+    // Half of the audio, then the rest only once rendered audio has come out.
+    const auto open = withSizes (inputBytes, 0xffffffffu, 0xffffffffu);
+    bool outputBeforeTheEnd = false;
+    const auto run = renderFifo (open, open.getSize() / 2, "-", {}, [&]
+                                 { return outputBeforeTheEnd = (folder / "streamed.wav").getSize() > 20000; });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ (run.errorOutput, "");
+    EXPECT_TRUE (outputBeforeTheEnd) << "nothing came out while the input was open";
+
+    // The same as from the file, but for the sizes, which say "until the end".
+    const auto reference = bytesOf (folder / "reference.wav");
+    EXPECT_EQ (bytesOf (folder / "streamed.wav"), withSizes (reference, 0xffffffffu, 0xffffffffu));
+}
+
+TEST_F (EffectStreamTest, AStreamEndingBeforeItsHeaderSaysIsFilledWithSilenceOrCutAndSaidSo)
+{
+    const auto reference = readWav (folder / "reference.wav");
+    const auto firstSecond = juce::MemoryBlock (inputBytes.getData(), dataChunkOf (inputBytes) + 8 + static_cast<std::size_t> (at (1.0)) * 4);
+
+    // Into a stream whose header promised the length already: the rest is silence.
+    const auto filled = renderFifo (firstSecond, firstSecond.getSize(), "-");
+    ASSERT_EQ (filled.exitCode, 0) << filled.errorOutput;
+    EXPECT_TRUE (isOneLine (filled.errorOutput)) << filled.errorOutput;
+    EXPECT_NE (filled.errorOutput.find ("in.fifo ended after 44100 of the 88200 sample frames its header promises; the rest was rendered as silence"),
+               std::string::npos) << filled.errorOutput;
+    const auto streamed = readWav (folder / "streamed.wav");
+    ASSERT_EQ (streamed.audio.getNumSamples(), at (2.25));
+    for (int i = 0; i < at (1.0); ++i)
+        ASSERT_EQ (streamed.audio.getSample (0, i), reference.audio.getSample (0, i)) << i;
+    EXPECT_EQ (streamed.audio.getMagnitude (at (1.5), at (0.75)), 0.0f);
+
+    // Into a file: what there was, and the tail.
+    const auto cut = renderFifo (firstSecond, firstSecond.getSize(), (folder / "out.wav").getFullPathName());
+    ASSERT_EQ (cut.exitCode, 0) << cut.errorOutput;
+    EXPECT_NE (cut.errorOutput.find ("in.fifo ended after 44100 of the 88200 sample frames its header promises; rendered those"),
+               std::string::npos) << cut.errorOutput;
+    EXPECT_EQ (readWav (folder / "out.wav").audio.getNumSamples(), at (1.25));
+}
+
+TEST_F (EffectStreamTest, AStreamGoingOnPastTheLengthLimitIsRefusedAndLeavesNoOutput)
+{
+    const auto filesBefore = folder.fileNames();
+    const auto run = renderFifo (withSizes (inputBytes, 0xffffffffu, 0xffffffffu), inputBytes.getSize(),
+                                 (folder / "out.wav").getFullPathName(), { "--max-length", "1" });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+    EXPECT_NE (run.errorOutput.find ("in.fifo holds more audio than the longest rendering allowed"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ (folder.fileNames(), filesBefore);
+}
+
+TEST_F (EffectRenderToolTest, EndlessStandardInputThatIsNoWavIsRefusedAtItsFirstBytes)
+{
+    const auto filesBefore = folder.fileNames();
+    const auto run = runRenderTool (renderer, { "-", (folder / "out.wav").getFullPathName() }, { juce::File ("/dev/zero"), {} });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.errorOutput, "tovrakoltfx-render: standard input is not a WAV file (it does not begin with a RIFF WAVE header)\n");
+    EXPECT_EQ (folder.fileNames(), filesBefore);
+}
+
+TEST_F (EffectRenderToolTest, AReaderOfTheOutputThatGoesAwayEndsTheToolWithExitCode3)
+{
+    writeWav (folder / "in.wav", drumHits (2), rate);
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    close (ends[0]); // nobody will read
+    const auto run = runRenderTool (renderer, { (folder / "in.wav").getFullPathName(), "-" }, { {}, {}, ends[1] });
+    close (ends[1]);
+    EXPECT_EQ (run.exitCode, 3);
+    EXPECT_EQ (run.errorOutput, "tovrakoltfx-render: the reader of standard output went away before the end (broken pipe)\n");
+}
+
 TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
 {
     writeWav (folder / "in.wav", drumHits (2), rate);
@@ -277,5 +457,58 @@ TEST_F (EffectRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas
         { "input too long", { "--max-length", "1", "@in.wav", "@out.wav" }, "lasts 2 s; with the tail of 2 s that is more than" },
     });
 }
+//==============================================================================
+// A controller at the start of the --midi file and --map give the parameter the value the controller
+// stands for, as --set would: the renders are the same sample for sample.
+struct MappedController
+{
+    const char* name;
+    int controller, value;
+    const char* id;
+    juce::String setting; // the same value as --set takes it
+};
+
+void PrintTo (const MappedController& c, std::ostream* out) { *out << c.name; }
+
+const MappedController effectControllers[] = {
+    { "Number", 12, 100, "drive", juce::String::formatted ("%.9g", static_cast<double> (100.0f / 127.0f)) },
+    { "Choice", 13, 60, "f_type", "LP24+" },
+    { "Switch", 14, 64, "env_on", "on" },
+};
+
+class EffectMappedControllerTest : public EffectRenderToolTest,
+                                   public ::testing::WithParamInterface<MappedController>
+{
+};
+
+TEST_P (EffectMappedControllerTest, MapRendersAsSetOfTheControllersValue)
+{
+    const auto& c = GetParam();
+    writeWav (folder / "drums.wav", drumHits (2), rate, 24);
+    juce::MidiMessageSequence controllers;
+    controllers.addEvent (juce::MidiMessage::controllerEvent (9, c.controller, c.value), 0.0);
+    writeMidi (folder / "controllers.mid", controllers);
+
+    const juce::StringArray common { "--tail", "0.2", "--set", "f_res=0.6", "--midi", (folder / "controllers.mid").getFullPathName() };
+    const auto mapped = render (common + juce::StringArray { "--map", juce::String (c.controller) + "=" + c.id }, "drums.wav");
+    const auto set = render (common + juce::StringArray { "--set", juce::String (c.id) + "=" + c.setting }, "drums.wav");
+    const auto unmapped = render (common, "drums.wav");
+
+    ASSERT_EQ (mapped.audio.getNumSamples(), set.audio.getNumSamples());
+    ASSERT_GT (mapped.audio.getNumSamples(), 0);
+    int differences = 0, changes = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < mapped.audio.getNumSamples(); ++i)
+        {
+            differences += mapped.audio.getSample (channel, i) != set.audio.getSample (channel, i) ? 1 : 0;
+            changes += mapped.audio.getSample (channel, i) != unmapped.audio.getSample (channel, i) ? 1 : 0;
+        }
+    EXPECT_EQ (differences, 0);
+    EXPECT_GT (changes, 0) << "the controller made no difference to the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P (NumberChoiceAndSwitch, EffectMappedControllerTest, ::testing::ValuesIn (effectControllers),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
+
 } // namespace
 } // namespace tovrakolt::test

@@ -67,7 +67,7 @@ public:
     }
 
     void getStateInformation (juce::MemoryBlock& destination) override { writeStateBlock (parameters, destination); }
-    void setStateInformation (const void* data, int size) override { readStateBlock (parameters, data, size); }
+    void setStateInformation (const void* data, int size) override { readStateBlock (parameters, data, size, {}); }
 
     const juce::String getName() const override { return "Probe"; }
     void releaseResources() override {}
@@ -125,8 +125,11 @@ std::optional<std::string> errorOf (Call&& call)
 
 FileArgument fileArgument (const juce::File& file) { return { file, false, file.getFullPathName() }; }
 
-const ToolInfo midiTool { "probe-render", "renders a probe", InputKind::midiFile, {} };
-const ToolInfo audioTool { "probefx-render", "renders a probe effect", InputKind::audioFile, {} };
+const ToolInfo midiTool { "probe-render", "renders a probe", InputKind::midiFile, {}, {} };
+const ToolInfo audioTool { "probefx-render", "renders a probe effect", InputKind::audioFile, {}, {} };
+// A tool that plays in tunings; parsing never loads one.
+const ToolInfo tunedTool { "tuned-render", "renders a tuned probe", InputKind::midiFile, {},
+                           [] (juce::AudioProcessor&, const juce::File&, const std::optional<juce::File>&) {} };
 
 //==============================================================================
 struct ValueCase
@@ -344,6 +347,10 @@ TEST_F (RenderSessionTest, CommandLineIsReadWithDefaultsAndBothOptionForms)
     EXPECT_EQ (options.output.file, juce::File ("/b/out.wav"));
     EXPECT_EQ (options.output.name, "/b/out.wav");
 
+    const auto tuned = parseArguments ({ "--keymap=/t/a.kbm", "--scale", "/t/a.scl", "/a/in.mid", "/b/out.wav" }, tunedTool);
+    EXPECT_EQ (tuned.scale, juce::File ("/t/a.scl"));
+    EXPECT_EQ (tuned.keymap, juce::File ("/t/a.kbm"));
+
     const auto effect = parseArguments ({ "--midi", "/a/notes.mid", "/a/in.wav", "/b/out.wav" }, audioTool);
     EXPECT_EQ (effect.midiNotes, juce::File ("/a/notes.mid"));
     EXPECT_EQ (effect.input.file, juce::File ("/a/in.wav"));
@@ -418,6 +425,9 @@ TEST_F (RenderSessionTest, MalformedCommandLinesAreRefusedWithOneLineSayingWhy)
         { { "--tempo=301", "a", "b" }, &audioTool, "--tempo must be between 20 and 300" },
         { { "--tempo", "fast", "a", "b" }, &audioTool, "--tempo needs a number" },
         { { "--tempo", "120", "a", "b" }, &midiTool, "unknown option --tempo" },
+        { { "--scale", "s.scl", "a", "b" }, &audioTool, "unknown option --scale" },
+        { { "--scale=", "a", "b" }, &tunedTool, "--scale needs a file name" },
+        { { "--keymap", "k.kbm", "a", "b" }, &tunedTool, "--keymap maps the keys of a scale; give the scale with --scale" },
     };
 
     for (const auto& row : cases)
@@ -440,6 +450,12 @@ TEST_F (RenderSessionTest, HelpListsEveryParameterAndTheInputConventions)
     EXPECT_TRUE (midiHelp.contains ("-2 | -1 | 0 | +1 | +2 (index 0..4), default -1"));
     EXPECT_TRUE (midiHelp.contains ("20 .. 20000, default 250"));
     EXPECT_TRUE (midiHelp.contains ("on | off, default off"));
+
+    EXPECT_FALSE (midiHelp.contains ("--scale"));
+    const auto tunedHelp = helpText (tunedTool, processor);
+    EXPECT_TRUE (tunedHelp.contains ("[--scale FILE.scl [--keymap FILE.kbm]]"));
+    EXPECT_TRUE (tunedHelp.contains ("--keymap FILE.kbm  a Scala keyboard map"));
+    EXPECT_TRUE (tunedHelp.contains ("OUT may not be the same file as IN, --state, --scale or --keymap."));
 
     const auto audioHelp = helpText (audioTool, processor);
     EXPECT_TRUE (audioHelp.contains ("--midi FILE.mid"));

@@ -34,7 +34,10 @@ pid_t spawnTool (const juce::String& executable, const juce::StringArray& argume
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.outputDescriptor >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, streams.outputDescriptor, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -44,10 +47,19 @@ pid_t spawnTool (const juce::String& executable, const juce::StringArray& argume
     return pid;
 }
 
-ToolRun waitForTool (pid_t pid, const juce::File& errorFile)
+ToolRun waitForTool (pid_t pid, const juce::File& errorFile, int timeLimitMs)
 {
     int status = 0;
-    waitpid (pid, &status, 0);
+    for (int waited = 0; waitpid (pid, &status, WNOHANG) == 0; waited += 10)
+    {
+        if (waited >= timeLimitMs)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            break;
+        }
+        juce::Thread::sleep (10);
+    }
     ToolRun run;
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     run.errorOutput = errorFile.loadFileAsString().toStdString();
@@ -58,18 +70,18 @@ ToolRun waitForTool (pid_t pid, const juce::File& errorFile)
 ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments, const StandardStreams& streams)
 {
     const juce::TemporaryFile errorFile;
-    return waitForTool (spawnTool (executable, arguments, streams, errorFile.getFile()), errorFile.getFile());
+    return waitForTool (spawnTool (executable, arguments, streams, errorFile.getFile()), errorFile.getFile(), toolTimeLimitMs);
 }
 
 ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop, int signal)
+                              const std::function<bool()>& readyToStop, int signal, const StandardStreams& streams)
 {
     const juce::TemporaryFile errorFile;
-    const auto pid = spawnTool (executable, arguments, {}, errorFile.getFile());
+    const auto pid = spawnTool (executable, arguments, streams, errorFile.getFile());
     for (int waited = 0; waited < 20000 && ! readyToStop(); waited += 10)
         juce::Thread::sleep (10);
     kill (pid, signal);
-    return waitForTool (pid, errorFile.getFile());
+    return waitForTool (pid, errorFile.getFile(), stopTimeLimitMs);
 }
 
 bool isOneLine (const std::string& text)

@@ -15,12 +15,19 @@ struct ToolRun
     std::string errorOutput; // everything the tool wrote to stderr
 };
 
-// Where the tool's standard input comes from and its standard output goes: /dev/null when none.
+// Where the tool's standard input comes from and its standard output goes: /dev/null when none. An
+// output descriptor (a pipe's end, say) takes the place of the output file.
 struct StandardStreams
 {
     juce::File input;
     juce::File output;
+    int outputDescriptor = -1;
 };
+
+// A tool still running this long after it was started, or after it was asked to stop, is killed
+// (SIGKILL, exit code 137): no test waits for a hanging tool for ever.
+constexpr int toolTimeLimitMs = 120000;
+constexpr int stopTimeLimitMs = 10000;
 
 ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments,
                        const StandardStreams& streams = {});
@@ -28,7 +35,8 @@ ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& 
 // Starts the tool, waits (at most 20 s) until readyToStop() holds, then sends it the signal and
 // waits for it to end.
 ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop, int signal);
+                              const std::function<bool()>& readyToStop, int signal,
+                              const StandardStreams& streams = {});
 
 // Whether the text is exactly one non-empty line ending in a line break.
 bool isOneLine (const std::string& text);

@@ -1,5 +1,6 @@
 #include "app/ParameterIds.h"
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningFromFiles.h"
 #include "tests/helpers/Signals.h"
 #include "tests/tools/RenderToolRunner.h"
 
@@ -7,10 +8,12 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // End to end: the real tovrakolt-render executable on real MIDI, state and WAV files.
 namespace tovrakolt::test
@@ -181,6 +184,10 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
     const unsigned char hugeDelta[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 11,
                                         0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0, 0xff, 0x2f, 0 };
     ASSERT_TRUE ((folder / "forever.mid").replaceWithData (hugeDelta, sizeof (hugeDelta)));
+    // A note-on's data bytes with no status byte before them.
+    const unsigned char noStatus[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 7,
+                                       0, 60, 100, 0, 0xff, 0x2f, 0 };
+    ASSERT_TRUE ((folder / "damaged.mid").replaceWithData (noStatus, sizeof (noStatus)));
 
     expectEachRefused (renderer, folder, {
         { "missing input", { "@missing.mid", "@out.wav" }, "cannot open" },
@@ -199,7 +206,80 @@ TEST_F (SynthRenderToolTest, BadInputIsOneLineOnStderrAndLeavesTheOutputAsItWas)
         { "state of the effect", { "--state", "@effect.state", "@song.mid", "@out.wav" }, "not of \"TovraKolt\"" },
         { "state is MIDI", { "--state", "@song.mid", "@song.mid", "@out.wav" }, "is not a saved state or preset" },
         { "missing state", { "--state", "@missing.state", "@song.mid", "@out.wav" }, "cannot open state file" },
+        { "damaged MIDI", { "@damaged.mid", "@out.wav" }, "damaged.mid is not a standard MIDI file: track 1, byte 23: a data byte with no status byte before it" },
+        { "endless state", { "--state", "/dev/zero", "@song.mid", "@out.wav" }, "/dev/zero holds more than 1024 KB, too much for a saved state" },
         { "output folder missing", { "@song.mid", "@nowhere/out.wav" }, "does not exist" },
+    });
+}
+
+//==============================================================================
+const juce::File tuningFixtures (TOVRAKOLT_TUNING_FIXTURES);
+
+juce::String tuningFixture (const char* name) { return tuningFixtures.getChildFile (name).getFullPathName(); }
+
+TEST_F (SynthRenderToolTest, ScaleAndKeymapTuneTheNotesAndWinOverTheTuningOfTheState)
+{
+    {
+        TovraKoltAudioProcessor processor;
+        const auto justScale = readTuningFiles (tuningFixtures.getChildFile ("just-major.scl"), std::nullopt);
+        ASSERT_FALSE (processor.loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (justScale)).has_value());
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE ((folder / "just.state").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    const auto middleC = 440.0 * std::pow (2.0, -0.75);
+    const struct
+    {
+        const char* what;
+        juce::StringArray options;
+        int key;
+        double expectedHz; // 0: silent
+    } cases[] = {
+        { "nineteen equal steps", { "--scale", tuningFixture ("19-equal.scl") }, 61, middleC * std::pow (2.0, 1.0 / 19.0) },
+        { "a just scale on the white keys", { "--scale", tuningFixture ("just-major.scl"), "--keymap", tuningFixture ("white-keys.kbm") },
+          60, 264.0 },
+        { "a key the map leaves out", { "--scale", tuningFixture ("12-equal.scl"), "--keymap", tuningFixture ("a432-no-c-sharp.kbm") },
+          61, 0.0 },
+        { "the tuning of the state", { "--state", (folder / "just.state").getFullPathName() }, 64, middleC * 3.0 / 2.0 },
+        { "the command line over the state", { "--scale", tuningFixture ("19-equal.scl"), "--state", (folder / "just.state").getFullPathName() },
+          64, middleC * std::pow (2.0, 4.0 / 19.0) },
+    };
+
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeMidi (folder / "note.mid", singleNote (c.key, 1.0));
+        const auto run = runRenderTool (renderer, plainSine + c.options
+                                                      + juce::StringArray { (folder / "note.mid").getFullPathName(),
+                                                                            (folder / "out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+        const auto wav = readWav (folder / "out.wav");
+        if (c.expectedHz == 0.0)
+        {
+            EXPECT_EQ (wav.audio.getMagnitude (0, wav.audio.getNumSamples()), 0.0f);
+            continue;
+        }
+        const auto hz = estimatePitch (wav.audio.getReadPointer (0) + at (0.1, rate), at (0.35, rate), rate);
+        EXPECT_NEAR (1200.0 * std::log2 (hz / c.expectedHz), 0.0, 0.1) << hz << " Hz";
+    }
+}
+
+TEST_F (SynthRenderToolTest, AMalformedTuningFileIsRefusedNamingItsFileAndLine)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    for (const char* name : { "zero-ratio.scl", "just-major.scl", "a432-no-c-sharp.kbm" })
+        ASSERT_TRUE (tuningFixtures.getChildFile (name).copyFileTo (folder / name));
+
+    expectEachRefused (renderer, folder, {
+        { "a zero ratio", { "--scale", "@zero-ratio.scl", "@song.mid", "@out.wav" },
+          "zero-ratio.scl, line 7: the ratio \"0/2\" is zero; a pitch ratio must be above 0" },
+        { "a map for a longer scale", { "--scale", "@just-major.scl", "--keymap", "@a432-no-c-sharp.kbm", "@song.mid", "@out.wav" },
+          "a432-no-c-sharp.kbm, line 14: the octave degree 12 lies past the scale, whose last degree is 7" },
+        { "a MIDI file for a scale", { "--scale", "@song.mid", "@song.mid", "@out.wav" }, "song.mid: not a text file" },
+        { "a missing scale", { "--scale", "@missing.scl", "@song.mid", "@out.wav" }, "missing.scl: no such file" },
+        { "a map without a scale", { "--keymap", "@a432-no-c-sharp.kbm", "@song.mid", "@out.wav" }, "--keymap maps the keys of a scale", 2 },
     });
 }
 
@@ -208,7 +288,7 @@ TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlier
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
     writeMidi (folder / "long.mid", singleNote (57, 1200.0));
 
-    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    for (const auto& [signal, exitCode] : { std::pair { SIGHUP, 129 }, std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
         SCOPED_TRACE (exitCode);
         ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
@@ -242,6 +322,98 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
+// Raw bytes of a one-track MIDI file at 480 ticks per quarter note and 120 bpm, from its events
+// (delta times included); an end-of-track event is added.
+void writeMidiBytes (const juce::File& file, std::vector<juce::uint8> events)
+{
+    events.insert (events.end(), { 0x00, 0xff, 0x2f, 0x00 });
+    juce::MemoryOutputStream bytes;
+    bytes.write ("MThd", 4);
+    for (const int value : { 6, 0, 1, 480 })
+        value == 6 ? bytes.writeIntBigEndian (value) : bytes.writeShortBigEndian (static_cast<short> (value));
+    bytes.write ("MTrk", 4);
+    bytes.writeIntBigEndian (static_cast<int> (events.size()));
+    bytes.write (events.data(), events.size());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+}
+
+TEST_F (SynthRenderToolTest, SystemExclusiveSplitIntoPacketsLeavesTheSongItsLengthAndTheNoteItsEnd)
+{
+    // Half a second of A3, with a system-exclusive message sent in two packets while it plays.
+    writeMidiBytes (folder / "split.mid", { 0x00, 0x90, 57, 100,
+                                           0x00, 0xf0, 0x03, 0x43, 0x12, 0x00,
+                                           0x0a, 0xf7, 0x02, 0x00, 0xf7,
+                                           0x83, 0x56, 0x80, 57, 0x00 });
+    const auto run = runRenderTool (renderer, plainSine + juce::StringArray { "--sample-rate", "48000", "--tail", "0.5",
+                                                                              (folder / "split.mid").getFullPathName(),
+                                                                              (folder / "out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
+
+    const auto output = readWav (folder / "out.wav");
+    ASSERT_EQ (output.audio.getNumSamples(), 48000);
+    EXPECT_GT (peakBetween (output.audio, 0.1, 0.4, 48000.0), 0.05) << "the note sounds";
+    EXPECT_LT (peakBetween (output.audio, 0.7, 1.0, 48000.0), 1.0e-4) << "and ends with its note-off";
+}
+
+TEST_F (SynthRenderToolTest, AStormOfNotesAtOneTickIsRenderedAndAStopIsHonouredAtOnce)
+{
+    // 400,000 note-ons at the first tick, then a note of ten minutes: rendered in one-sample blocks,
+    // long enough to be stopped once the storm is past.
+    std::vector<juce::uint8> events;
+    for (int i = 0; i < 400000; ++i)
+        events.insert (events.end(), { 0x00, 0x90, static_cast<juce::uint8> (36 + i % 60), 100 });
+    events.insert (events.end(), { 0x00, 0x90, 57, 100, 0xa3, 0x94, 0x00, 0x80, 57, 0x00 });
+    writeMidiBytes (folder / "storm.mid", events);
+
+    const auto filesBefore = folder.fileNames();
+    bool rendering = false;
+    const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1",
+                                                       (folder / "storm.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
+                                           [&] { return rendering = folder.fileNames().size() > filesBefore.size(); },
+                                           SIGTERM);
+    EXPECT_TRUE (rendering) << "the storm was not read within 20 s";
+    EXPECT_EQ (run.exitCode, 143) << run.errorOutput;
+    EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ (folder.fileNames(), filesBefore);
+}
+
+TEST_F (SynthRenderToolTest, StateFromAPipeIsReadAndAFifoWithoutWriterCanBeStopped)
+{
+    writeMidi (folder / "song.mid", singleNote (60, 1.0));
+    juce::StringPairArray highPass;
+    highPass.set (ids::filterType, "4");
+    writeStateBlock (folder / "hp.state", "TovraKolt", highPass);
+    const auto fromFile = runRenderTool (renderer, { "--state", (folder / "hp.state").getFullPathName(),
+                                                     (folder / "song.mid").getFullPathName(), (folder / "file.wav").getFullPathName() });
+    ASSERT_EQ (fromFile.exitCode, 0) << fromFile.errorOutput;
+
+    // As a shell's <(cat hp.state) hands it over: a pipe, named /dev/fd/N in the tool.
+    juce::MemoryBlock state;
+    ASSERT_TRUE ((folder / "hp.state").loadFileAsData (state));
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    fcntl (ends[1], F_SETFD, FD_CLOEXEC);
+    ASSERT_EQ (write (ends[1], state.getData(), state.getSize()), static_cast<ssize_t> (state.getSize()));
+    close (ends[1]);
+    const auto fromPipe = runRenderTool (renderer, { "--state", "/dev/fd/" + juce::String (ends[0]),
+                                                     (folder / "song.mid").getFullPathName(), (folder / "pipe.wav").getFullPathName() });
+    close (ends[0]);
+    ASSERT_EQ (fromPipe.exitCode, 0) << fromPipe.errorOutput;
+    EXPECT_EQ (bytesOf (folder / "pipe.wav"), bytesOf (folder / "file.wav"));
+
+    // A FIFO nobody writes to: the tool waits for a writer until Ctrl-C.
+    const auto fifo = folder / "state.fifo";
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto stopped = runRenderToolAndStop (renderer, { "--state", fifo.getFullPathName(), (folder / "song.mid").getFullPathName(),
+                                                           (folder / "out.wav").getFullPathName() },
+                                               [&] { return juce::Time::getMillisecondCounterHiRes() - started > 500.0; }, SIGINT);
+    EXPECT_EQ (stopped.exitCode, 130) << stopped.errorOutput;
+    EXPECT_NE (stopped.errorOutput.find ("stopped; no output written"), std::string::npos) << stopped.errorOutput;
+    EXPECT_FALSE ((folder / "out.wav").exists());
+}
+
+
 TEST_F (SynthRenderToolTest, OutputThatIsAnInputUnderAnyNameIsRefusedAndLeftIntact)
 {
     writeMidi (folder / "song.mid", singleNote (60, 1.0));
@@ -269,6 +441,9 @@ TEST_F (SynthRenderToolTest, OutputThatIsAnInputUnderAnyNameIsRefusedAndLeftInta
         { "a symbolic link to IN", { path ("song.mid"), path ("link.wav") }, "is the same file as IN" },
         { "a hard link to IN", { path ("song.mid"), path ("hard.wav") }, "is the same file as IN" },
         { "the state file", { "--state", path ("sound.state"), path ("song.mid"), path ("sound.state") }, "is the same file as --state" },
+        { "the scale", { "--scale", path ("sound.state"), path ("song.mid"), path ("sound.state") }, "is the same file as --scale" },
+        { "the keyboard map", { "--scale", path ("song.mid"), "--keymap", path ("sound.state"), path ("song.mid"), path ("sound.state") },
+          "is the same file as --keymap" },
     };
     for (const auto& row : cases)
     {
@@ -434,6 +609,109 @@ TEST_F (SynthRenderToolTest, HelpExplainsHowOctaveValuesAreRead)
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_TRUE (help.contains ("o1_oct_a=0 is the item\n\"0\" (index 2), o1_oct_a=1 is index 1, the item \"-1\"")) << help;
     EXPECT_TRUE (help.contains ("f_cut      Filter Cutoff: 20 .. 20000, default 250")) << help;
+    EXPECT_TRUE (help.contains ("--scale FILE.scl   play in the tuning of a Scala scale")) << help;
 }
+//==============================================================================
+// A controller at the start of the MIDI file and --map give the parameter the value the controller
+// stands for, as --set would: the renders are the same sample for sample.
+struct MappedController
+{
+    const char* name;
+    int controller, value;
+    const char* id;
+    juce::String setting; // the same value as --set takes it
+};
+
+void PrintTo (const MappedController& c, std::ostream* out) { *out << c.name; }
+
+juce::String plainNumber (float value) { return juce::String::formatted ("%.9g", static_cast<double> (value)); }
+
+const MappedController synthControllers[] = {
+    { "NumberHalfway", 20, 64, "osc_mix", plainNumber (64.0f / 127.0f) },
+    { "SkewedNumberAtTheTop", 21, 127, "f_cut", "20000" },
+    { "ChoiceByShareOfTheTravel", 74, 80, "f_type", "BP" },
+    { "OctaveAtTheTop", 30, 127, "o1_oct_a", "+2" },
+};
+
+class SynthMappedControllerTest : public SynthRenderToolTest,
+                                  public ::testing::WithParamInterface<MappedController>
+{
+};
+
+TEST_P (SynthMappedControllerTest, MapRendersAsSetOfTheControllersValue)
+{
+    const auto& c = GetParam();
+    auto track = singleNote (57, 2.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (3, c.controller, c.value), 0.0);
+    track.updateMatchedPairs();
+    writeMidi (folder / "played.mid", track);
+
+    const juce::StringArray saws { "--set", "o1_wave_a=saw", "--set", "o2_wave_a=square", "--set", "f_depth=0" };
+    const auto render = [&] (const juce::StringArray& options, const char* name)
+    {
+        const auto output = folder / name;
+        const auto run = runRenderTool (renderer, saws + options + juce::StringArray { (folder / "played.mid").getFullPathName(),
+                                                                                       output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (output).audio;
+    };
+
+    const auto mapped = render ({ "--map", juce::String (c.controller) + "=" + c.id }, "mapped.wav");
+    const auto set = render ({ "--set", juce::String (c.id) + "=" + c.setting }, "set.wav");
+    const auto unmapped = render ({}, "unmapped.wav");
+
+    ASSERT_EQ (mapped.getNumSamples(), set.getNumSamples());
+    ASSERT_GT (mapped.getNumSamples(), 0);
+    int differences = 0, changes = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < mapped.getNumSamples(); ++i)
+        {
+            differences += mapped.getSample (channel, i) != set.getSample (channel, i) ? 1 : 0;
+            changes += mapped.getSample (channel, i) != unmapped.getSample (channel, i) ? 1 : 0;
+        }
+    EXPECT_EQ (differences, 0);
+    EXPECT_GT (changes, 0) << "the controller made no difference to the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P (NumbersAndChoices, SynthMappedControllerTest, ::testing::ValuesIn (synthControllers),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
+
+TEST_F (SynthRenderToolTest, MappingsOfAStateApplyAndBadMappingsAreWrongCommandLines)
+{
+    {
+        TovraKoltAudioProcessor processor;
+        processor.getPlayerTools().midiLearn.map (21, ids::filterCutoff);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        ASSERT_TRUE ((folder / "learned.state").replaceWithData (block.getData(), block.getSize()));
+    }
+    auto track = singleNote (57, 1.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0.0);
+    track.updateMatchedPairs();
+    writeMidi (folder / "played.mid", track);
+
+    const auto render = [&] (const juce::StringArray& options, const char* name)
+    {
+        const auto output = folder / name;
+        const auto run = runRenderTool (renderer, options + juce::StringArray { (folder / "played.mid").getFullPathName(),
+                                                                                output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
+        return readWav (output).audio;
+    };
+    const auto fromState = render ({ "--state", (folder / "learned.state").getFullPathName() }, "state.wav");
+    const auto set = render ({ "--set", "f_cut=20" }, "set.wav");
+    ASSERT_EQ (fromState.getNumSamples(), set.getNumSamples());
+    for (int i = 0; i < set.getNumSamples(); ++i)
+        ASSERT_EQ (fromState.getSample (0, i), set.getSample (0, i)) << "sample " << i;
+
+    expectEachRefused (renderer, folder, {
+        { "controller above 127", { "--map", "128=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"128\"", 2 },
+        { "negative controller", { "--map", "-1=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"-1\"", 2 },
+        { "controller not a number", { "--map", "mod=f_cut", "@played.mid", "@out.wav" }, "from 0 to 127, got \"mod\"", 2 },
+        { "unknown ID", { "--map", "74=cutoff", "@played.mid", "@out.wav" }, "unknown parameter ID \"cutoff\"; valid IDs: o1_wave_a", 2 },
+        { "no ID", { "--map", "74", "@played.mid", "@out.wav" }, "--map needs CC=ID", 2 },
+    });
+}
+
 } // namespace
 } // namespace tovrakolt::test

@@ -69,7 +69,7 @@ void PrintTo (const ProgramWindow& window, std::ostream* out)
 // The probes beside the gutters lie in cells that hold no control, so only the editor's own
 // painting shows there; a one-pixel shift of the editor in the window moves a gutter edge off them.
 const ProgramWindow synthWindow {
-    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 586, KeyboardStrip::height,
+    "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 678, KeyboardStrip::height,
     {
         { "header, top left", 3, 3, header },
         { "header, right of the description", 600, 16, header },
@@ -80,7 +80,7 @@ const ProgramWindow synthWindow {
         { "panel under the rule", 450, 34, panel },
         { "panel, empty cell (2, 4)", 237, 448, panel },
         { "panel, empty cell (9, 1)", 756, 172, panel },
-        { "panel, bottom right corner", 803, 585, panel },
+        { "panel, bottom right corner", 803, 677, panel },
         { "left gutter's left edge", 380, 540, gutterEdge },
         { "left gutter", 390, 540, gutter },
         { "left gutter, bottom row", 390, 585, gutter },
@@ -91,6 +91,8 @@ const ProgramWindow synthWindow {
         { "right gutter", 602, 300, gutter },
         { "right gutter's right edge", 613, 540, gutterEdge },
         { "panel right of the right gutter", 614, 540, panel },
+        { "playing row's rule under the left gutter", 390, 586, over (panel, accentDark.withAlpha ((juce::uint8) 0x40)) },
+        { "playing row, between two knobs", 357, 620, panel },
     },
     [] { return std::make_unique<TovraKoltAudioProcessor>(); },
     { { "the sound's name", { 140, 0, 420, 32 } } },

@@ -1,3 +1,6 @@
+#include "app/PlayerTools.h"
+#include "app/StateBlock.h"
+#include "synth/TovraKoltAudioProcessor.h"
 #include "tests/validation/HostSimulation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +22,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 // Other threads working on a processor while its audio runs: state saved and loaded, parameters
-// set hundreds of times, with and without an editor showing them.
+// set hundreds of times, with and without an editor showing them, the synthesizer's tuning changed.
 namespace tovrakolt::test
 {
 namespace
@@ -38,8 +41,8 @@ public:
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         thread = std::thread ([this] { run(); });
-        // The other threads start their work once audio is really running.
-        while (blocksProcessed.load() < 4)
+        // The other threads start their work once audio is really running (or has already failed).
+        while (blocksProcessed.load() < 4 && ! finished.load())
             std::this_thread::yield();
     }
 
@@ -76,12 +79,14 @@ private:
                 failure = "block " + std::to_string (blocksProcessed.load()) + ": " + fault;
             blocksProcessed.fetch_add (1);
         }
+        finished.store (true);
     }
 
     juce::AudioProcessor& processor;
     const ProgramUnderTest& program;
     std::unique_ptr<PermittedLocks> permittedLocks;
     std::atomic<bool> keepRunning { true };
+    std::atomic<bool> finished { false };
     std::atomic<int> blocksProcessed { 0 };
     std::thread thread;
 };
@@ -162,6 +167,46 @@ TEST_P (ConcurrencyTest, stateSavedAndLoadedWhileAudioRunsReadsBackExactly)
     EXPECT_GT (blocksDuringLoads, 4);
 }
 
+TEST_P (ConcurrencyTest, midiLearnChangedOnTheMessageThreadWhileAudioLearnsAndAppliesControllers)
+{
+    const auto& program = *GetParam();
+    const auto processor = program.create();
+    auto& learn = playerToolsOf (*processor)->midiLearn;
+    const auto& parameters = processor->getParameters();
+
+    AudioThread audio (*processor, program);
+    juce::Random random (11);
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[random.nextInt (parameters.size())])->paramID;
+        switch (i % 4)
+        {
+            case 0: learn.startLearning (id); break;
+            case 1: learn.map (1 + random.nextInt (64), id); break; // the controllers the host sends
+            case 2: learn.forget (id); break;
+            default: learn.reportControllerChanges(); break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+    const int blocksDuringChanges = audio.blocks();
+    audio.stop();
+    learn.reportControllerChanges();
+
+    EXPECT_EQ (audio.failure, "");
+    EXPECT_GT (blocksDuringChanges, 4);
+    EXPECT_FALSE (learn.getMappings().empty());
+
+    // What the engine plays is what a saved state holds.
+    const auto saved = xmlFromStateBlock (stateOf (*processor).getData(), static_cast<int> (stateOf (*processor).getSize()));
+    ASSERT_NE (saved, nullptr);
+    for (auto* parameter : parameters)
+    {
+        const auto& id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        const auto playing = program.parameterTree (*processor).getRawParameterValue (id)->load();
+        EXPECT_NEAR (saved->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), playing, std::abs (playing) * 1.0e-6 + 1.0e-6) << id;
+    }
+}
+
 namespace
 {
 using EditorCase = std::tuple<const ProgramUnderTest*, bool>;
@@ -233,4 +278,43 @@ INSTANTIATE_TEST_SUITE_P (BothPrograms, ParameterThreadTest, testing::Combine (t
                           });
 
 INSTANTIATE_TEST_SUITE_P (BothPrograms, ConcurrencyTest, testing::ValuesIn (bothPrograms()), programName);
+
+// Tunings reach the voices, which play random notes all the while, through a hand-over that needs
+// no lock, heap or wait on the audio thread: loaded from files, from a state, and left again.
+TEST (SynthTuningWhileAudioRuns, tuningsChangedHundredsOfTimesFromAnotherThread)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& program = synthProgram();
+    const auto processor = program.create();
+    auto& synth = dynamic_cast<TovraKoltAudioProcessor&> (*processor);
+
+    const TovraKoltAudioProcessor::NamedTuning fiveEqual { "five", { { "5.scl", "Five equal\n5\n240.\n480.\n720.\n960.\n2/1\n" }, {} } };
+    const TovraKoltAudioProcessor::NamedTuning whiteKeys {
+        "white keys",
+        { { "7.scl", "Just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n" },
+          TuningFile { "w.kbm", "12\n0\n127\n60\n69\n440.0\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n" } }
+    };
+    ASSERT_FALSE (synth.loadTuning (whiteKeys).has_value());
+    const auto stateWithTuning = stateOf (synth);
+    synth.useEqualTemperament();
+
+    AudioThread audio (synth, program);
+    int failedLoads = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 3 == 0)
+            failedLoads += synth.loadTuning (fiveEqual).has_value() ? 1 : 0;
+        else if (i % 3 == 1)
+            synth.setStateInformation (stateWithTuning.getData(), static_cast<int> (stateWithTuning.getSize()));
+        else
+            synth.useEqualTemperament();
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+    const int blocksDuringChanges = audio.blocks();
+    audio.stop();
+
+    EXPECT_EQ (failedLoads, 0);
+    EXPECT_EQ (audio.failure, "");
+    EXPECT_GT (blocksDuringChanges, 4);
+}
 } // namespace tovrakolt::test

@@ -1,3 +1,4 @@
+#include "app/PlayerTools.h"
 #include "tests/validation/HostSimulation.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,10 @@ TEST_P (HostSessionTest, everyBlockIsFiniteBoundedAndRealTimeSafe)
     session.run ("prepared again without releasing", 0.05, BlockSizes::prepared);
 
     EXPECT_EQ (session.failure, "");
-    // The MIDI stream really asked for more notes than there are voices.
+    // The MIDI stream really asked for more notes than there are voices, and the audited blocks
+    // learned a controller.
     EXPECT_GT (session.host.mostNotesHeld(), 16);
+    EXPECT_NE (playerToolsOf (session.getProcessor())->midiLearn.controllerFor ("f_res"), MidiLearn::noController);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryRateAndBlockSize, HostSessionTest, testing::ValuesIn (everyRateAndBlockSize()), caseName);

@@ -1,5 +1,6 @@
 #include "tests/validation/HostSimulation.h"
 
+#include "app/PlayerTools.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 
@@ -30,6 +31,18 @@ juce::AudioProcessorValueTreeState& synthParameters (juce::AudioProcessor& proce
 juce::AudioProcessorValueTreeState& effectParameters (juce::AudioProcessor& processor)
 {
     return dynamic_cast<TovraKoltFXAudioProcessor&> (processor).parameters;
+}
+
+// Controllers the random MIDI stream sends (the sustain pedal among them) tied to numbers, choices
+// and switches, and one parameter waiting to learn the stream's first controller, so that MIDI learn
+// runs in every audited block.
+void mapControllers (juce::AudioProcessor& processor)
+{
+    auto& learn = playerToolsOf (processor)->midiLearn;
+    for (const auto& [controller, id] : { std::pair<int, const char*> { 64, "h_rate" }, { 1, "f_type" }, { 7, "drive" },
+                                          { 7, "r_type" }, { 10, "env_on" }, { 33, "a_vol" } })
+        learn.map (controller, id); // a parameter the program lacks is refused
+    learn.startLearning ("f_res");
 }
 
 float randomNormalisedValue (juce::Random& random)
@@ -140,8 +153,12 @@ void RandomHost::fillMidi (juce::MidiBuffer& midi, int numSamples)
             midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position);
         else if (pick < 95)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0), position);
-        else if (pick < 98)
+        else if (pick < 97)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1 + random.nextInt (63), random.nextInt (128)), position);
+        else if (pick < 98)
+            midi.addEvent (random.nextBool() ? juce::MidiMessage::channelPressureChange (channel, random.nextInt (128))
+                                             : juce::MidiMessage::aftertouchChange (channel, random.nextInt (128), random.nextInt (128)),
+                           position);
         else
         {
             midi.addEvent (random.nextBool() ? juce::MidiMessage::allNotesOff (channel)
@@ -209,6 +226,9 @@ HostSession::HostSession (const ProgramUnderTest& programToRun, double rate, int
       twinBuffer (2, blockSize),
       permittedLocks (program.permitFrameworkLocks (*processor))
 {
+    for (auto* p : { processor.get(), twin.get() })
+        if (p != nullptr)
+            mapControllers (*p);
 }
 
 void HostSession::prepare (bool releaseFirst)

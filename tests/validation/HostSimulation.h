@@ -93,7 +93,8 @@ enum class BlockSizes
 };
 
 // One processor in a host's session, with parameters automated before every 32 samples, MIDI from a
-// RandomHost and full-scale noise in the buffer before every block. After each block the audio
+// RandomHost (some of its controllers mapped by MIDI learn, and one parameter learning) and
+// full-scale noise in the buffer before every block. After each block the audio
 // thread's audit must be clean and findBadSample must find nothing. An instrument gets a twin that
 // is given the same automation and MIDI but a silent buffer instead of noise: the two must write
 // identical output.
@@ -108,6 +109,8 @@ public:
     // Processes blocks until the given time, and at least four prepared blocks, have passed. Stops at
     // the first fault, which failure then describes.
     void run (const char* phase, double seconds, BlockSizes sizes);
+
+    juce::AudioProcessor& getProcessor() noexcept { return *processor; }
 
     std::string failure;
     RandomHost host;

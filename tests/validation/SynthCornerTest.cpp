@@ -8,7 +8,8 @@
 
 // The synthesizer at the corners of its parameter space, sixteen voices at once: the most resonant
 // filters at both ends of the cutoff range, the deepest FM, full drive, both fade extremes, the
-// shortest and longest times. Every block must stay finite and within the stated bound.
+// shortest and longest times, the LFO at its deepest and fastest. Every block must stay finite and
+// within the stated bound.
 namespace tovrakolt::test
 {
 namespace
@@ -81,6 +82,12 @@ std::vector<Corner> corners()
                                                    { ids::spread, 1.0f } } });
     list.push_back ({ "chorusShortestAndSlowest", { { ids::chorusWet, 1.0f }, { ids::chorusTime, 1.0f }, { ids::chorusRate, 0.1f } } });
 
+    for (const float shape : { 0.0f, 3.0f, 4.0f })
+        list.push_back ({ "lfoDeepestAndFastest_shape" + std::to_string (int (shape)) + "_resonance1_cutoff20000",
+                          { { ids::lfoShape, shape }, { ids::lfoRate, 20.0f }, { ids::lfoPitch, 12.0f }, { ids::lfoCutoff, 4.0f },
+                            { ids::lfoMorph, 1.0f }, { ids::filterResonance, 1.0f }, { ids::filterCutoff, 20000.0f },
+                            { ids::o1WaveB, 0.0f }, { ids::o2WaveB, 0.0f } } });
+
     list.push_back ({ "everyParameterAtItsMinimum", {}, 0.0f });
     list.push_back ({ "everyParameterAtItsMaximum", {}, 1.0f });
     // The maximum with the slowest amplitude attack is barely audible; with the fastest it is loud.
@@ -112,6 +119,8 @@ protected:
             auto* parameter = synth.parameters.getParameter (setting.id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.rawValue));
         }
+        // Sixteen voices sound only in Poly; Mono and Legato would play one of the notes.
+        synth.parameters.getParameter (ids::voiceMode)->setValueNotifyingHost (0.0f);
     }
 
     int activeVoices()

@@ -36,13 +36,60 @@ Wave waveFrom (int index) noexcept
 float octaveShift (int index) noexcept { return static_cast<float> (index - 2); }
 } // namespace
 
-void Voice::start (int noteNumber, float noteVelocity) noexcept
+void Voice::setPitch (int noteNumber, int noteChannel) noexcept
 {
-    velocity = noteVelocity;
     const auto frequency = static_cast<float> (440.0 * std::pow (2.0, (noteNumber - 69) / 12.0));
     if (! (settings.glide > 0.001f && currentFrequency > 10.0f))
         currentFrequency = frequency;
     targetFrequency = frequency;
+    channel = noteChannel;
+    aftertouch = 0;
+}
+
+std::uint32_t nextRandom (std::uint32_t state) noexcept
+{
+    return state * 1664525u + 1013904223u;
+}
+
+float randomValue (std::uint32_t state) noexcept
+{
+    return static_cast<float> (static_cast<std::int32_t> (state >> 8)) / 8388608.0f - 1.0f;
+}
+
+void Voice::restartLfo (int noteNumber) noexcept
+{
+    lfoPhase = 0;
+    lfoRandom = nextRandom (static_cast<std::uint32_t> (noteNumber + 1) * 2654435761u);
+    lfoHeld = randomValue (lfoRandom);
+}
+
+float Voice::nextLfo (std::uint32_t increment) noexcept
+{
+    const std::uint32_t previous = lfoPhase;
+    lfoPhase += increment;
+    if (lfoPhase < previous)
+    {
+        lfoRandom = nextRandom (lfoRandom);
+        lfoHeld = randomValue (lfoRandom);
+    }
+
+    const float p = static_cast<float> (lfoPhase >> 8) / 16777216.0f;
+    switch (static_cast<Lfo> (settings.lfo_shape))
+    {
+        case Lfo::sine: return cycleSine (p);
+        case Lfo::triangle: return p < 0.25f ? p * 4.0f : p < 0.75f ? 2.0f - p * 4.0f : p * 4.0f - 4.0f;
+        case Lfo::saw: return p < 0.5f ? p + p : (p + p) - 2.0f;
+        case Lfo::square: return p < 0.5f ? 1.0f : -1.0f;
+        case Lfo::random: return lfoHeld;
+    }
+    return 0.0f;
+}
+
+void Voice::start (int noteNumber, float noteVelocity, int noteChannel, bool inTheCentre) noexcept
+{
+    velocity = noteVelocity;
+    setPitch (noteNumber, noteChannel);
+    centred = inTheCentre;
 
     for (auto* osc : { &osc1A, &osc1B, &osc2A, &osc2B })
         osc->restart();
@@ -64,7 +111,31 @@ void Voice::start (int noteNumber, float noteVelocity) noexcept
     }
     ampEnvelope.stage = Stage::attack;
     ampEnvelope.level = 0.0f;
+    restartLfo (noteNumber);
     sounding = true;
+}
+
+void Voice::retrigger (int noteNumber, float noteVelocity, int noteChannel) noexcept
+{
+    velocity = noteVelocity;
+    setPitch (noteNumber, noteChannel);
+    if (settings.f_depth < -0.001f)
+    {
+        filterEnvelope.stage = Stage::decay;
+        filterEnvelope.level = 1.0f;
+    }
+    else
+    {
+        filterEnvelope.stage = Stage::attack;
+    }
+    ampEnvelope.stage = Stage::attack;
+    restartLfo (noteNumber);
+    sounding = true;
+}
+
+void Voice::glideTo (int noteNumber, int noteChannel) noexcept
+{
+    setPitch (noteNumber, noteChannel);
 }
 
 void Voice::stop (bool allowTailOff) noexcept
@@ -82,7 +153,8 @@ void Voice::stop (bool allowTailOff) noexcept
     sounding = false;
 }
 
-void Voice::render (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+void Voice::render (float* const* channels, int numChannels, int startSample, int numSamples,
+                    const Controllers& controllers) noexcept
 {
     if (! sounding && ampEnvelope.stage == Stage::idle)
     {
@@ -103,8 +175,17 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
     const float ratio2B = std::pow (2.0f, p.o2_detune / 1200.0f + octaveShift (p.o2_oct_b));
     const float glideStep = p.glide > 0.001f ? 1.0f - std::exp (-(1.0f / rate) / p.glide) : 1.0f;
 
+    const auto lfoIncrement = static_cast<std::uint32_t> ((p.lfo_rate / rate) * 4294967296.0f);
+    // Both in octaves.
+    const float bend = ((p.bend_range * static_cast<float> (controllers.wheel - 8192)) / 8192.0f) / 12.0f;
+    const float vibrato = (p.lfo_pitch + (static_cast<float> (controllers.modWheel) / 127.0f) * p.wheel_vib) / 12.0f;
+    const float pressure = static_cast<float> (std::max (controllers.pressure, aftertouch));
+    const float pressureOctaves = (pressure / 127.0f) * p.press_cut;
+    const float depth = p.f_depth * (p.f_vel * velocity + (1.0f - p.f_vel));
+    const bool cutoffMoves = pressureOctaves != 0.0f || p.lfo_cutoff != 0.0f;
+
     float gainL = 1.0f, gainR = 1.0f;
-    if (p.spread > 0.001f)
+    if (p.spread > 0.001f && ! centred)
     {
         const float side = (index % 2 != 0) ? -1.0f : 1.0f;
         const float h = p.spread * side * 0.4f;
@@ -114,16 +195,21 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const float lfo = nextLfo (lfoIncrement);
         currentFrequency = (targetFrequency - currentFrequency) * glideStep + currentFrequency;
+        const float pitch = currentFrequency * powerOfTwo (bend + vibrato * lfo);
+        const float morph1 = std::clamp (p.o1_morph + p.lfo_morph * lfo, 0.0f, 1.0f);
+        const float morph2 = std::clamp (p.o2_morph + p.lfo_morph * lfo, 0.0f, 1.0f);
 
-        const float a2 = osc2A.next (currentFrequency * ratio2A, rate, 0.0f);
-        const float b2 = osc2B.next (currentFrequency * ratio2B, rate, 0.0f);
-        const float out2 = b2 * p.o2_morph + (1.0f - p.o2_morph) * a2;
+        const bool seriesSine = p.lfo_morph != 0.0f;
+        const float a2 = osc2A.next (pitch * ratio2A, rate, 0.0f, seriesSine);
+        const float b2 = osc2B.next (pitch * ratio2B, rate, 0.0f, seriesSine);
+        const float out2 = b2 * morph2 + (1.0f - morph2) * a2;
 
         const float shift = out2 * p.fm;
-        const float a1 = osc1A.next (currentFrequency * ratio1A, rate, shift);
-        const float b1 = osc1B.next (currentFrequency * ratio1B, rate, shift);
-        const float out1 = b1 * p.o1_morph + (1.0f - p.o1_morph) * a1;
+        const float a1 = osc1A.next (pitch * ratio1A, rate, shift, seriesSine);
+        const float b1 = osc1B.next (pitch * ratio1B, rate, shift, seriesSine);
+        const float out1 = b1 * morph1 + (1.0f - morph1) * a1;
 
         const float m = (1.0f - std::clamp (p.fm, 0.0f, 1.0f)) * p.osc_mix;
         const float mixed = (1.0f - m) * out1 + m * out2;
@@ -131,7 +217,8 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
         const float driven = saturate (mixed * (p.drive * 6.0f + 1.0f)) / ((p.drive * 0.6f + 0.4f) + 0.6f);
 
         filterEnvelope.next (p.f_att, p.f_dec, p.f_sus, p.f_rel, p.f_fade);
-        float cutoff = std::pow (2.0f, p.f_depth * filterEnvelope.level * 4.0f) * p.f_cut;
+        float cutoff = (std::pow (2.0f, depth * filterEnvelope.level * 4.0f) * p.f_cut)
+                     * powerOfTwo (pressureOctaves + p.lfo_cutoff * lfo);
         if (cutoff < 20.0f)
             cutoff = 20.0f;
         else
@@ -139,7 +226,7 @@ void Voice::render (float* const* channels, int numChannels, int startSample, in
 
         ladder.curve = p.r_type;
         svf.curve = p.r_type;
-        const float filtered = filterSample (ladder, svf, p.f_type, cutoff, p.f_res, driven);
+        const float filtered = filterSample (ladder, svf, p.f_type, cutoff, p.f_res, cutoffMoves, driven);
 
         ampEnvelope.next (p.a_att, p.a_dec, p.a_sus, p.a_rel, p.a_fade);
         const float out = (p.a_vel * velocity + (1.0f - p.a_vel)) * (filtered * ampEnvelope.level) * p.a_vol * 0.5f;
@@ -187,19 +274,65 @@ void Synth::prepare (double newSampleRate)
 
 void Synth::handle (const NoteEvent& event)
 {
-    if (event.kind == NoteEvent::Kind::other)
-        return;
-
-    if (event.kind == NoteEvent::Kind::noteOff)
+    auto& channel = controllers[static_cast<std::size_t> (event.channel - 1)];
+    switch (event.kind)
     {
-        for (auto& v : voices)
-            if (v.playingNote == event.noteNumber)
-                v.stop (true);
-        return;
+        case NoteEvent::Kind::noteOn: noteOn (event); break;
+        case NoteEvent::Kind::noteOff: noteOff (event); break;
+        case NoteEvent::Kind::pitchWheel: channel.wheel = event.noteNumber; break;
+        case NoteEvent::Kind::channelPressure: channel.pressure = event.noteNumber; break;
+        case NoteEvent::Kind::controller:
+            if (event.noteNumber == 1)
+                channel.modWheel = event.velocity;
+            else if (event.noteNumber == 121)
+                channel = Controllers {};
+            break;
+        case NoteEvent::Kind::aftertouch:
+            for (auto& v : voices)
+                if (v.playingNote == event.noteNumber && v.channel == event.channel)
+                    v.aftertouch = event.velocity;
+            break;
+    }
+}
+
+void Synth::noteOn (const NoteEvent& event)
+{
+    const float velocity = static_cast<float> (event.velocity) * (1.0f / 127.0f);
+    if (settings.voice_mode != 0)
+    {
+        const bool anotherHeld = ! held.empty();
+        held.erase (std::remove_if (held.begin(), held.end(),
+                                    [&] (const HeldKey& k) { return k.channel == event.channel && k.note == event.noteNumber; }),
+                    held.end());
+        held.push_back ({ event.channel, event.noteNumber, velocity });
+
+        if (monoVoice >= 0 && voices[static_cast<std::size_t> (monoVoice)].playingNote >= 0)
+        {
+            auto& v = voices[static_cast<std::size_t> (monoVoice)];
+            if (settings.voice_mode == 2 && anotherHeld)
+                v.glideTo (event.noteNumber, event.channel);
+            else
+                v.retrigger (event.noteNumber, velocity, event.channel);
+            v.playingNote = event.noteNumber;
+            return;
+        }
+        for (std::size_t i = 0; i < voices.size(); ++i)
+        {
+            if (voices[i].playingNote < 0)
+            {
+                monoVoice = static_cast<int> (i);
+                voices[i].playingNote = event.noteNumber;
+                voices[i].start (event.noteNumber, velocity, event.channel, true);
+                return;
+            }
+        }
+        throw std::logic_error ("the reference synth does not model voice stealing");
     }
 
+    held.clear();
+    monoVoice = -1;
     for (auto& v : voices)
-        if (v.playingNote == event.noteNumber)
+        if (v.playingNote == event.noteNumber && v.channel == event.channel)
             v.stop (true);
 
     for (auto& v : voices)
@@ -207,11 +340,48 @@ void Synth::handle (const NoteEvent& event)
         if (v.playingNote < 0)
         {
             v.playingNote = event.noteNumber;
-            v.start (event.noteNumber, static_cast<float> (event.velocity) * (1.0f / 127.0f));
+            v.start (event.noteNumber, velocity, event.channel, false);
             return;
         }
     }
     throw std::logic_error ("the reference synth does not model voice stealing");
+}
+
+void Synth::noteOff (const NoteEvent& event)
+{
+    if (settings.voice_mode != 0)
+    {
+        held.erase (std::remove_if (held.begin(), held.end(),
+                                    [&] (const HeldKey& k) { return k.channel == event.channel && k.note == event.noteNumber; }),
+                    held.end());
+        if (monoVoice >= 0)
+        {
+            auto& v = voices[static_cast<std::size_t> (monoVoice)];
+            if (v.playingNote == event.noteNumber && v.channel == event.channel)
+            {
+                // Back to the newest key still held, without a new attack; or, with none, the release.
+                if (held.empty())
+                {
+                    v.stop (true);
+                }
+                else if (held.back().note != v.playingNote || held.back().channel != v.channel)
+                {
+                    v.glideTo (held.back().note, held.back().channel);
+                    v.playingNote = held.back().note;
+                }
+                return;
+            }
+        }
+    }
+    else
+    {
+        held.clear();
+        monoVoice = -1;
+    }
+
+    for (auto& v : voices)
+        if (v.playingNote == event.noteNumber && v.channel == event.channel)
+            v.stop (true);
 }
 
 void Synth::renderVoices (float* const* channels, int numChannels, int startSample, int numSamples)
@@ -219,19 +389,20 @@ void Synth::renderVoices (float* const* channels, int numChannels, int startSamp
     if (numChannels <= 0)
         return;
     for (auto& v : voices)
-        v.render (channels, numChannels, startSample, numSamples);
+        v.render (channels, numChannels, startSample, numSamples, controllers[static_cast<std::size_t> (v.channel - 1)]);
 }
 
 void Synth::processBlock (float* const* channels, int numChannels, int numSamples,
-                          const std::vector<NoteEvent>& events, const Settings& settings)
+                          const std::vector<NoteEvent>& events, const Settings& newSettings)
 {
     const FlushDenormals flush;
 
     for (int c = 0; c < numChannels; ++c)
         std::fill (channels[c], channels[c] + numSamples, 0.0f);
 
+    settings = newSettings;
     for (auto& v : voices)
-        v.settings = settings;
+        v.settings = newSettings;
 
     // JUCE's Synthesiser: render up to each event and handle it there, except that an event
     // closer than the minimum sub-block (32 samples, or 1 before the first split) is handled

@@ -2,9 +2,11 @@
 
 // A second, independently written single-precision model of the synthesizer's engine: voices,
 // output stage and the voice allocation of JUCE's Synthesiser as far as the model tests use it
-// (free voices taken in order, no stealing, no pedals). It includes nothing from the engine it
+// (free voices taken in order, no stealing, no pedals), the monophonic modes, the pitch wheel, mod
+// wheel and pressure of each channel, and the per-voice LFO. It includes nothing from the engine it
 // checks, so that a shared misreading cannot hide in both. Everything follows the engine's
-// documented order of operations with single-precision constants; only the note frequency is
+// documented order of operations with single-precision constants, including the series by which
+// the LFO's sine and the modulation's powers of two are computed; only the note frequency is
 // computed in double.
 
 #include <algorithm>
@@ -17,6 +19,58 @@ namespace tovrakolt::reference
 {
 enum class Wave : std::int32_t { sine = 0, tri = 1, saw = 2, square = 3, noise = 4 };
 enum class Stage : std::int32_t { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
+enum class Lfo : std::int32_t { sine = 0, triangle = 1, saw = 2, square = 3, random = 4 };
+
+// 2^x: the series of 2^f to its seventh power for x = n + f, n the nearest whole number (ties to
+// even), then scaled by 2^n.
+inline float powerOfTwo (float x) noexcept
+{
+    const float n = std::nearbyint (x);
+    const float f = x - n;
+    float p = 1.5252734e-5f;
+    for (const float c : { 1.5403530e-4f, 1.3333558e-3f, 9.6181291e-3f, 5.5504109e-2f, 2.4022651e-1f, 6.9314718e-1f, 1.0f })
+        p = p * f + c;
+    return std::ldexp (p, static_cast<int> (n));
+}
+
+// e^x through powerOfTwo.
+inline float seriesExp (float x) noexcept
+{
+    return powerOfTwo (x * 1.44269504f);
+}
+
+// tan x, 0 <= x < pi/2: sine over cosine by their series on 0..pi/4; above, the cotangent of pi/2 - x.
+inline float seriesTan (float x) noexcept
+{
+    const bool upper = x > 0.78539819f;
+    const float y = upper ? 1.5707964f - x : x;
+    const float y2 = y * y;
+    float s = 2.7557319e-6f;
+    for (const float c : { -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
+        s = s * y2 + c;
+    s = s * y;
+    float c = -2.7557319e-7f;
+    for (const float k : { 2.4801587e-5f, -1.3888889e-3f, 4.1666668e-2f, -0.5f, 1.0f })
+        c = c * y2 + k;
+    return upper ? c / s : s / c;
+}
+
+// sin (2 pi p), 0 <= p < 1: p moved to within a quarter cycle of 0 or 1/2, then the sine's series
+// to the eleventh power.
+inline float cycleSine (float p) noexcept
+{
+    float q = p;
+    if (p > 0.75f)
+        q = p - 1.0f;
+    else if (p > 0.25f)
+        q = 0.5f - p;
+    const float y = q * 6.2831855f;
+    const float y2 = y * y;
+    float s = -2.5052108e-8f;
+    for (const float c : { 2.7557319e-6f, -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f, 1.0f })
+        s = s * y2 + c;
+    return y * s;
+}
 
 inline float saturate (float x) noexcept
 {
@@ -51,7 +105,8 @@ struct Oscillator
         integrator = 0.0f;
     }
 
-    float next (float frequencyHz, float sampleRate, float phaseShift) noexcept
+    // While the LFO moves the morph, a sine comes from the series.
+    float next (float frequencyHz, float sampleRate, float phaseShift, bool seriesSine) noexcept
     {
         const float dt = frequencyHz / sampleRate;
         if (dt <= 0.0f || dt >= 0.5f)
@@ -67,7 +122,7 @@ struct Oscillator
         switch (shape)
         {
             case Wave::sine:
-                return std::sin (t * 6.2831855f);
+                return seriesSine ? cycleSine (t) : std::sin (t * 6.2831855f);
             case Wave::saw:
                 return ((t + t) - 1.0f) - blepResidual (t, dt);
             case Wave::square:
@@ -180,12 +235,14 @@ struct Ladder
     float comp = 1.0f;
     float feedback = 0.0f;
 
-    void setCutoff (float cutoffHz, float resonance) noexcept
+    // A cutoff that the LFO or pressure moves takes its coefficient from the series.
+    void setCutoff (float cutoffHz, float resonance, bool series) noexcept
     {
         const float c = cutoffHz < 20.0f ? 20.0f : std::min (cutoffHz, 0.45f * sampleRate);
         const float f = c / sampleRate;
         comp = 1.8409f * f - 3.9364f * f * f + 0.9968f;
-        const float p = std::exp (-6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f));
+        const float exponent = -6.2831855f * f * (1.873f * f * f * f + 0.4955f * f * f - 0.649f * f + 0.9988f);
+        const float p = series ? seriesExp (exponent) : std::exp (exponent);
         g = std::clamp (1.0f - p, 0.0f, 1.0f);
 
         float v = bentResonance (curve, resonance);
@@ -223,12 +280,12 @@ struct StateVariable
     float ic1 = 0.0f, ic2 = 0.0f;
     float band = 0.0f, low = 0.0f;
 
-    void setCutoff (float cutoffHz, float resonance) noexcept
+    void setCutoff (float cutoffHz, float resonance, bool series) noexcept
     {
         float v = bentResonance (curve, resonance);
         v = v < 0.0f ? 0.0f : std::min (v, 0.992f);
         const float c = cutoffHz < 10.0f ? 10.0f : std::min (cutoffHz, 0.49f * sampleRate);
-        g = std::tan (c * 3.1415927f / sampleRate);
+        g = series ? seriesTan (c * 3.1415927f / sampleRate) : std::tan (c * 3.1415927f / sampleRate);
         k = 2.0f * (1.0f - 0.985f * v);
         a1 = 1.0f / ((k + g) * g + 1.0f);
         a2 = a1 * g;
@@ -245,26 +302,27 @@ struct StateVariable
     }
 };
 
-inline float filterSample (Ladder& ladder, StateVariable& svf, int type, float cutoffHz, float resonance, float x) noexcept
+inline float filterSample (Ladder& ladder, StateVariable& svf, int type, float cutoffHz, float resonance, bool series,
+                           float x) noexcept
 {
     switch (type)
     {
         case 0:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return ladder.twoPole (x);
         case 2:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return saturate (1.35f * ladder.fourPole (x)) / 1.35f;
         case 3:
-            svf.setCutoff (cutoffHz, resonance);
+            svf.setCutoff (cutoffHz, resonance, series);
             svf.run (x);
             return svf.band;
         case 4:
-            svf.setCutoff (cutoffHz, resonance);
+            svf.setCutoff (cutoffHz, resonance, series);
             svf.run (x);
             return x - svf.k * svf.band - svf.low;
         default:
-            ladder.setCutoff (cutoffHz, resonance);
+            ladder.setCutoff (cutoffHz, resonance, series);
             return ladder.fourPole (x);
     }
 }
@@ -349,18 +407,31 @@ struct Settings
     float h_wet = 0.3f, h_time = 35.0f, h_rate = 0.2f;
     float glide = 0.0f;
     int r_type = 1;
+    float bend_range = 2.0f;
+    int voice_mode = 0; // Poly, Mono, Legato
+    int lfo_shape = 0;
+    float lfo_rate = 5.0f, lfo_pitch = 0.0f, lfo_cutoff = 0.0f, lfo_morph = 0.0f;
+    float wheel_vib = 0.5f, press_cut = 0.0f, f_vel = 0.0f;
 };
 
-// A MIDI event within a block. Events that are not notes (pitch wheel, controllers) change no
-// sound but still split the render, as every event does in JUCE's Synthesiser.
+// The controllers of one MIDI channel.
+struct Controllers
+{
+    int wheel = 8192;
+    int modWheel = 0;
+    int pressure = 0;
+};
+
+// A MIDI event within a block. Every event splits the render, as in JUCE's Synthesiser.
 struct NoteEvent
 {
-    enum class Kind { noteOn, noteOff, other };
+    enum class Kind { noteOn, noteOff, pitchWheel, controller, channelPressure, aftertouch };
 
     int samplePosition = 0;
     Kind kind = Kind::noteOn;
-    int noteNumber = 69;
-    int velocity = 100; // 1..127 for a note-on
+    int noteNumber = 69; // a note's; the wheel's position; the controller's number; the channel pressure
+    int velocity = 100;  // 1..127 for a note-on; the controller's value; the note's aftertouch
+    int channel = 1;
 };
 
 struct Voice
@@ -376,11 +447,26 @@ struct Voice
     float velocity = 1.0f;
     bool sounding = false;
     int playingNote = -1; // the note the voice allocator sees; -1 when free
+    int channel = 1;
+    int aftertouch = 0;
+    bool centred = false; // a monophonic line's voice ignores Spread
+    std::uint32_t lfoPhase = 0, lfoRandom = 0;
+    float lfoHeld = 0.0f;
     double sampleRate = 44100.0;
 
-    void start (int noteNumber, float noteVelocity) noexcept;
+    void start (int noteNumber, float noteVelocity, int noteChannel, bool inTheCentre) noexcept;
+    // A monophonic line's next note: new pitch, attack again from the current levels, LFO from the start.
+    void retrigger (int noteNumber, float noteVelocity, int noteChannel) noexcept;
+    // A legato note: new pitch only.
+    void glideTo (int noteNumber, int noteChannel) noexcept;
     void stop (bool allowTailOff) noexcept;
-    void render (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void render (float* const* channels, int numChannels, int startSample, int numSamples,
+                 const Controllers& controllers) noexcept;
+
+private:
+    void setPitch (int noteNumber, int noteChannel) noexcept;
+    void restartLfo (int noteNumber) noexcept;
+    float nextLfo (std::uint32_t increment) noexcept;
 };
 
 // The processor: 16 voices, free-voice allocation in voice order, sub-block splitting at MIDI
@@ -397,10 +483,22 @@ public:
     const Voice& voice (int index) const { return voices[static_cast<std::size_t> (index)]; }
 
 private:
+    struct HeldKey
+    {
+        int channel, note;
+        float velocity;
+    };
+
     void handle (const NoteEvent& event);
+    void noteOn (const NoteEvent& event);
+    void noteOff (const NoteEvent& event);
     void renderVoices (float* const* channels, int numChannels, int startSample, int numSamples);
 
     std::array<Voice, 16> voices;
+    std::array<Controllers, 16> controllers;
+    std::vector<HeldKey> held; // the monophonic line's keys, oldest first
+    int monoVoice = -1;
+    Settings settings;
     Chorus chorus;
     double sampleRate = 0.0;
 };

@@ -56,4 +56,6 @@ inline std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const char* 
 // Item lists of the choices both programs share; the indices are the filter's type and curve numbers.
 inline juce::StringArray filterTypeChoices() { return { "LP12", "LP24", "LP24+", "BP", "HP" }; }
 inline juce::StringArray resonanceCurveChoices() { return { "Quadratic", "Cubic" }; }
+// The LFO's waves, in the order of LfoShape.
+inline juce::StringArray lfoShapeChoices() { return { "Sine", "Triangle", "Saw", "Square", "Random" }; }
 } // namespace tovrakolt

@@ -23,11 +23,13 @@ inline constexpr const char* fm = "fm";
 inline constexpr const char* spread = "spread";
 inline constexpr const char* glide = "glide";
 
-// Playing: wheels, pressure, voice mode and the LFO (synthesizer)
-inline constexpr const char* bendRange = "bend_range";
-inline constexpr const char* voiceMode = "voice_mode";
+// The LFO's wave and free rate (both programs)
 inline constexpr const char* lfoShape = "lfo_shape";
 inline constexpr const char* lfoRate = "lfo_rate";
+
+// Playing: wheels, pressure, voice mode and what the LFO moves (synthesizer)
+inline constexpr const char* bendRange = "bend_range";
+inline constexpr const char* voiceMode = "voice_mode";
 inline constexpr const char* lfoPitch = "lfo_pitch";
 inline constexpr const char* lfoCutoff = "lfo_cutoff";
 inline constexpr const char* lfoMorph = "lfo_morph";
@@ -73,4 +75,13 @@ inline constexpr const char* envelopeRelease = "env_rel";
 inline constexpr const char* envelopeAmount = "env_amt";
 inline constexpr const char* envelopeMidi = "env_midi";
 inline constexpr const char* envelopeRetrigger = "env_rtg";
+
+// Cutoff LFO (effect)
+inline constexpr const char* lfoSync = "lfo_sync";
+inline constexpr const char* lfoDivision = "lfo_div";
+inline constexpr const char* lfoDepth = "lfo_depth";
+
+// Output (effect)
+inline constexpr const char* mix = "mix";
+inline constexpr const char* outputGain = "out_gain";
 } // namespace tovrakolt::ids

@@ -63,6 +63,7 @@ juce::String valueToText (float value, ValueUnit unit)
         case ValueUnit::milliseconds:  return millisecondsText (value);
         case ValueUnit::cents:         return withSign (value, 1) + " ct";
         case ValueUnit::fade:          return fadeText (value);
+        case ValueUnit::decibels:      return withSign (value, 1) + " dB";
         case ValueUnit::semitones:     return intervalText (value, "st");
         case ValueUnit::octaves:       return intervalText (value, "oct");
         case ValueUnit::number:        break;
@@ -90,6 +91,7 @@ float textToValue (const juce::String& text, ValueUnit unit)
         case ValueUnit::fade:
             return trimmed.equalsIgnoreCase ("hold") ? 0.5f : 0.5f + number / (2.0f * fadePercentPerSecond);
         case ValueUnit::cents:
+        case ValueUnit::decibels:
         case ValueUnit::semitones:
         case ValueUnit::octaves:
         case ValueUnit::number:

@@ -16,8 +16,9 @@ enum class ValueUnit
     milliseconds,  // a value in milliseconds: "35.0 ms"
     cents,         // a detune: "+20.0 ct"
     fade,          // the sustain's drift 0..1, still in the middle: "Hold", "-18%/s" (level per second)
+    decibels,      // a level: "+6.0 dB", "-12.5 dB"
     semitones,     // a pitch interval: "2 st", "0.35 st"
-    octaves,       // a cutoff movement: "1.50 oct"
+    octaves,       // a pitch or cutoff movement: "1.50 oct", "4 oct"
 };
 
 juce::String valueToText (float value, ValueUnit unit);

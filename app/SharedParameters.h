@@ -54,4 +54,15 @@ constexpr auto chorusRate (float defaultValue, EditorSlot slot)
 {
     return numberRow<field> (ids::chorusRate, "Chorus Rate", 0.1f, 10.0f, 1.0f, defaultValue, ValueUnit::hertz, slot);
 }
+template <auto field>
+constexpr auto lfoShape (int defaultIndex, EditorSlot slot)
+{
+    return choiceRow<field> (ids::lfoShape, "LFO Shape", lfoShapeChoices, defaultIndex, slot);
+}
+
+template <auto field>
+constexpr auto lfoRate (float defaultValue, EditorSlot slot)
+{
+    return numberRow<field> (ids::lfoRate, "LFO Rate", 0.05f, 20.0f, 0.25f, defaultValue, ValueUnit::hertz, slot);
+}
 } // namespace tovrakolt::sharedrows

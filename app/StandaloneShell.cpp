@@ -2,6 +2,7 @@
 
 #include "app/AudioDeviceWatch.h"
 #include "app/FileDialog.h"
+#include "app/HostTransport.h"
 #include "app/KeyboardStrip.h"
 #include "app/MidiInputAutoOpen.h"
 #include "app/OptionsMenuEntries.h"
@@ -27,6 +28,7 @@ namespace tovrakolt
 namespace
 {
 constexpr const char* showKeyboardKey = "showKeyboard";
+constexpr const char* tempoKey = "tempo";
 
 // A request to end the program by signal (logging out, Ctrl+C in a terminal, kill) is a quit
 // request like the window's close button: the sound is stored before the program ends.
@@ -53,8 +55,28 @@ enum MenuItem
     saveStateItem,
     loadStateItem,
     resetItem,
-    showKeyboardItem
+    showKeyboardItem,
+    tempoItem
 };
+
+// JUCE's own entries of the Options menu; each program's window adds its own after them.
+void addStandardOptions (juce::PopupMenu& menu)
+{
+    menu.addItem (audioSettingsItem, TRANS ("Audio/MIDI Settings..."));
+    menu.addSeparator();
+    menu.addItem (saveStateItem, TRANS ("Save current state..."));
+    menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
+    menu.addSeparator();
+    menu.addItem (resetItem, TRANS ("Reset to default state"));
+}
+
+// Hands the processor the tempo kept in the settings file, if it has tempo-synced parts.
+void applyStoredTempo (juce::StandalonePluginHolder& holder)
+{
+    auto* synced = dynamic_cast<TempoWithoutHost*> (holder.processor.get());
+    if (synced != nullptr && holder.settings != nullptr)
+        synced->getHostTransport().setTempoWithoutHost (holder.settings->getDoubleValue (tempoKey, HostTransport::defaultTempo));
+}
 
 // JUCE's standalone window for either program, with the player's tools: the Options menu's Load
 // and Reset are undo steps, and Reset keeps the processor (its history and the MIDI mappings); a
@@ -62,7 +84,8 @@ enum MenuItem
 // strip lies under the editor: the window leaves room for it below its content (the editor),
 // scales it as the editor, and the strip plays into the holder's MIDI collector, the path the MIDI
 // devices' notes take too. A status line in the title bar tells what the user must know, and "Load
-// a saved state..." reads only what can be a sound.
+// a saved state..." reads only what can be a sound. For a processor with tempo-synced parts,
+// "Tempo..." sets the tempo they follow without a host, kept in the settings file.
 class ProgramWindow final : public juce::StandaloneFilterWindow,
                             private juce::ComponentListener
 {
@@ -90,6 +113,7 @@ public:
             const auto* settings = pluginHolder->settings.get();
             showKeyboard (settings == nullptr || settings->getBoolValue (showKeyboardKey, true));
         }
+        applyStoredTempo (*pluginHolder);
         placeOnScreen();
     }
 
@@ -181,16 +205,16 @@ private:
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
-        menu.addItem (audioSettingsItem, TRANS ("Audio/MIDI Settings..."));
-        menu.addSeparator();
-        menu.addItem (saveStateItem, TRANS ("Save current state..."));
-        menu.addItem (loadStateItem, TRANS ("Load a saved state..."));
-        menu.addSeparator();
-        menu.addItem (resetItem, TRANS ("Reset to default state"));
+        addStandardOptions (menu);
         if (hasKeyboard)
         {
             menu.addSeparator();
             menu.addItem (showKeyboardItem, "Show keyboard", true, keyboardShown);
+        }
+        if (synced() != nullptr)
+        {
+            menu.addSeparator();
+            menu.addItem (tempoItem, "Tempo...");
         }
         // The program's own entries act by themselves; their results fall through handleMenuResult.
         if (auto* entries = dynamic_cast<OptionsMenuEntries*> (pluginHolder->processor.get()))
@@ -205,6 +229,8 @@ private:
                                     return;
                                 if (result == showKeyboardItem)
                                     window->toggleKeyboard();
+                                else if (result == tempoItem)
+                                    window->askForTempo();
                                 else if (result == loadStateItem)
                                     window->chooseStateToLoad();
                                 else if (result == resetItem)
@@ -251,6 +277,47 @@ private:
     {
         const auto fresh = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
         tovrakolt::resetSound (*getAudioProcessor(), *fresh);
+    }
+
+    // The processor, if it has tempo-synced parts.
+    TempoWithoutHost* synced() const { return dynamic_cast<TempoWithoutHost*> (pluginHolder->processor.get()); }
+
+    void askForTempo()
+    {
+        auto* tempoUser = synced();
+        if (tempoUser == nullptr)
+            return;
+
+        tempoDialog = std::make_unique<juce::AlertWindow> (
+            "Tempo",
+            "Beats per minute of the synced LFO while no host plays it ("
+                + juce::String (HostTransport::minimumTempo, 0) + " to " + juce::String (HostTransport::maximumTempo, 0) + "):",
+            juce::MessageBoxIconType::NoIcon, this);
+        tempoDialog->addTextEditor ("bpm", juce::String (tempoUser->getHostTransport().getTempoWithoutHost(), 1));
+        tempoDialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        tempoDialog->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        tempoDialog->enterModalState (true, juce::ModalCallbackFunction::create ([window = SafePointer<ProgramWindow> (this)] (int result)
+                                                                                 {
+                                                                                     if (window != nullptr)
+                                                                                         window->takeTempo (result == 1);
+                                                                                 }));
+        // Typing replaces the tempo at once, and Return takes it.
+        auto* field = tempoDialog->getTextEditor ("bpm");
+        field->setSelectAllWhenFocused (true);
+        field->grabKeyboardFocus();
+    }
+
+    // Anything but a number leaves the tempo as it was; a number is limited to the tempo range.
+    void takeTempo (bool accepted)
+    {
+        const auto text = tempoDialog->getTextEditorContents ("bpm").trim();
+        tempoDialog.reset();
+        if (! accepted || text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.'))
+            return;
+
+        if (auto* settings = pluginHolder->settings.get())
+            settings->setValue (tempoKey, juce::jlimit (HostTransport::minimumTempo, HostTransport::maximumTempo, text.getDoubleValue()));
+        applyStoredTempo (*pluginHolder);
     }
 
     void toggleKeyboard()
@@ -323,6 +390,7 @@ private:
     bool keyboardShown = false;
     juce::String status;
     juce::ScopedMessageBox messageBox;
+    std::unique_ptr<juce::AlertWindow> tempoDialog;
 };
 
 // One line on stderr, for a program started from a terminal.

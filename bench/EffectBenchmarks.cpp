@@ -59,12 +59,21 @@ void reportPerFrame (benchmark::State& state, double processingSeconds, double f
     state.counters["nsPerStereoFrame"] = processingSeconds * 1.0e9 / frames;
 }
 
+// What else a setting may add to the chain.
+enum class Extra
+{
+    none,
+    lfo,           // a sine LFO at 2 Hz moving the cutoff by two octaves
+    mixAndOutput,  // Mix at half and Output at -3 dB
+};
+
 // The whole chain with the effect's default settings, the envelope off, AUTO or MIDI (a note every
-// quarter second) and the chorus bypassed (its default) or on.
+// quarter second), the chorus bypassed (its default) or on, and the LFO or Mix and Output in use.
 void effectChainPerStereoFrame (benchmark::State& state)
 {
     const auto envelope = static_cast<Envelope> (state.range (0));
     const bool chorusOn = state.range (1) != 0;
+    const auto extra = static_cast<Extra> (state.range (2));
     const auto inputLeft = drumLoop (1u), inputRight = drumLoop (2u);
     auto left = inputLeft, right = inputRight;
 
@@ -72,6 +81,16 @@ void effectChainPerStereoFrame (benchmark::State& state)
     settings.envelopeOn = envelope != Envelope::off;
     settings.envelopeMidi = envelope == Envelope::midi;
     settings.chorusWet = chorusOn ? 0.5f : 0.0f;
+    if (extra == Extra::lfo)
+    {
+        settings.lfoRateHz = 2.0f;
+        settings.lfoDepthOctaves = 2.0f;
+    }
+    if (extra == Extra::mixAndOutput)
+    {
+        settings.mix = 0.5f;
+        settings.outputGainDb = -3.0f;
+    }
     EffectChain chain;
     chain.prepare (sampleRate);
 
@@ -100,11 +119,13 @@ void effectChainPerStereoFrame (benchmark::State& state)
     reportPerFrame (state, processingSeconds, blockSize * numBlocks);
 }
 BENCHMARK (effectChainPerStereoFrame)
-    ->ArgNames ({ "envelope", "chorus" })
-    ->Args ({ static_cast<int> (Envelope::off), 0 })
-    ->Args ({ static_cast<int> (Envelope::automatic), 0 })
-    ->Args ({ static_cast<int> (Envelope::midi), 0 })
-    ->Args ({ static_cast<int> (Envelope::off), 1 })
+    ->ArgNames ({ "envelope", "chorus", "extra" })
+    ->Args ({ static_cast<int> (Envelope::off), 0, static_cast<int> (Extra::none) })
+    ->Args ({ static_cast<int> (Envelope::automatic), 0, static_cast<int> (Extra::none) })
+    ->Args ({ static_cast<int> (Envelope::midi), 0, static_cast<int> (Extra::none) })
+    ->Args ({ static_cast<int> (Envelope::off), 1, static_cast<int> (Extra::none) })
+    ->Args ({ static_cast<int> (Envelope::off), 0, static_cast<int> (Extra::lfo) })
+    ->Args ({ static_cast<int> (Envelope::off), 0, static_cast<int> (Extra::mixAndOutput) })
     ->Unit (benchmark::kMillisecond);
 
 // The chorus alone on one block, as both programs run it.

@@ -1,10 +1,12 @@
-# Turns the factory bank's preset files into a C++ source holding their bytes, so that the sounds
-# are built into the synthesizer wherever its processor goes. Run as a script:
+# Turns a program's factory bank of preset files into a C++ source holding their bytes, so that the
+# sounds are built into the program wherever its processor goes. Run as a script:
 #
-#   cmake -DBANK_DIR=<folder> -DBANK_FILES=<a|b|...> -DOUTPUT=<file.cpp> -P TovraKoltEmbedBank.cmake
+#   cmake -DBANK_DIR=<folder> -DBANK_FILES=<a|b|...> -DBANK_HEADER=<header> -DBANK_NAME=<array>
+#         -DBANK_COUNT=<count> -DOUTPUT=<file.cpp> -P TovraKoltEmbedBank.cmake
 #
 # BANK_FILES lists the files relative to BANK_DIR, separated by "|", in bank order. A file's folder
-# is its sound's category (none for a file at the top) and its name without extension the sound's name.
+# is its sound's category (none for a file at the top) and its name without extension the sound's
+# name. BANK_HEADER declares the array BANK_NAME and its length BANK_COUNT.
 
 string(REPLACE "|" ";" files "${BANK_FILES}")
 
@@ -33,7 +35,7 @@ foreach(file IN LISTS files)
 endforeach()
 
 set(source "// Generated from the factory bank's preset files by cmake/TovraKoltEmbedBank.cmake; do not edit.
-#include \"synth/FactoryBank.h\"
+#include \"${BANK_HEADER}\"
 
 namespace tovrakolt
 {
@@ -41,10 +43,10 @@ namespace
 {
 ${arrays}} // namespace
 
-const FactorySound factorySounds[] = {
+const FactorySound ${BANK_NAME}[] = {
 ${entries}};
 
-const int numFactorySounds = ${index};
+const int ${BANK_COUNT} = ${index};
 } // namespace tovrakolt
 ")
 

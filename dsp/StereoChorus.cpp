@@ -5,6 +5,67 @@
 
 namespace tovrakolt
 {
+namespace
+{
+constexpr float bypassBelow = 0.0001f;
+
+// One sample's step of the sweep, as process() takes it.
+float nextSweepPhase (float phase, float increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    return phase;
+}
+
+bool inOneBinade (float a, float b, float c) noexcept
+{
+    if (! (a > 0.0f && a < b && b < c))
+        return false;
+    int ea = 0, eb = 0, ec = 0;
+    std::frexp (a, &ea);
+    std::frexp (b, &eb);
+    std::frexp (c, &ec);
+    return ea == eb && eb == ec;
+}
+
+// The sweep's phase after `steps` steps from 0, equal bit for bit to taking every step. Within one
+// binade [2^(e-1), 2^e) every phase is a whole multiple of the binade's spacing, so each rounded sum
+// moves by the same amount, except that a tie may round the first step into the binade either way;
+// from a phase reached by a step inside the binade on, all steps are equal and are taken at once.
+float sweepPhaseAfter (float increment, std::int64_t steps) noexcept
+{
+    float before = 0.0f, phase = 0.0f;
+    while (steps > 0)
+    {
+        const float next = nextSweepPhase (phase, increment);
+        --steps;
+        if (next == phase)
+            return phase; // an increment below half a spacing: the sweep stands still from here on
+
+        if (inOneBinade (before, phase, next))
+        {
+            int exponent = 0;
+            std::frexp (next, &exponent);
+            const double step = static_cast<double> (next) - static_cast<double> (phase);
+            // Two steps short of the binade's top, so every step taken at once stays inside it.
+            const auto room = static_cast<std::int64_t> ((std::ldexp (1.0, exponent) - static_cast<double> (next)) / step) - 2;
+            const auto jump = std::min (room, steps);
+            if (jump > 0)
+            {
+                steps -= jump;
+                before = static_cast<float> (static_cast<double> (next) + static_cast<double> (jump - 1) * step);
+                phase = static_cast<float> (static_cast<double> (next) + static_cast<double> (jump) * step);
+                continue;
+            }
+        }
+        before = phase;
+        phase = next;
+    }
+    return phase;
+}
+} // namespace
+
 void StereoChorus::prepare (double newSampleRate)
 {
     sampleRate = static_cast<float> (newSampleRate);
@@ -35,10 +96,34 @@ void StereoChorus::setParameters (float newWet, float timeMs, float rateHz) noex
     phaseIncrement = rateHz / sampleRate;
 }
 
+void StereoChorus::moveTo (std::int64_t samplesSinceStart) noexcept
+{
+    if (lines[0].empty())
+        return;
+
+    // A bypassed chorus has not moved since it was prepared.
+    const bool running = wet >= bypassBelow;
+    const auto length = static_cast<std::int64_t> (lines[0].size());
+    const auto newWriteIndex = running ? static_cast<int> (samplesSinceStart % length) : 0;
+
+    // What was written k samples before the old write position lies k samples before the new one.
+    const auto shift = ((static_cast<std::int64_t> (writeIndex) - newWriteIndex) % length + length) % length;
+    for (auto& line : lines)
+    {
+        if (std::all_of (line.begin(), line.end(), [] (float x) { return std::abs (x) < 1.0e-20f; }))
+            std::fill (line.begin(), line.end(), 0.0f);
+        else
+            std::rotate (line.begin(), line.begin() + shift, line.end());
+    }
+
+    writeIndex = newWriteIndex;
+    phase = running ? sweepPhaseAfter (phaseIncrement, samplesSinceStart) : 0.0f;
+}
+
 void StereoChorus::process (float* left, float* right, int numSamples, int numChannels) noexcept
 {
     // An unprepared chorus has no lines to read from, so it passes the block like a bypassed one.
-    if (numChannels < 2 || wet < 0.0001f || lines[0].empty())
+    if (numChannels < 2 || wet < bypassBelow || lines[0].empty())
         return;
 
     auto& leftLine = lines[0];

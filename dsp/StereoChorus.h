@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tovrakolt
@@ -24,6 +25,13 @@ struct StereoChorus
     void reset() noexcept;
 
     void setParameters (float newWet, float timeMs, float rateHz) noexcept;
+
+    // Puts the sweep and the write position where they would be had the chorus been prepared
+    // samplesSinceStart samples ago and run ever since with the current settings: the sweep exactly
+    // as process() accumulates it, or at rest while the chorus is bypassed. The lines keep what they
+    // hold, every sample at its age, so a sound still ringing goes on undisturbed; lines holding
+    // nothing above -400 dB (a sound that has died away) are cleared to true silence.
+    void moveTo (std::int64_t samplesSinceStart) noexcept;
 
     // Processes the first two channels in place. Mono buffers and near-zero wet pass untouched,
     // and then the sweep and the lines stay frozen. A block that comes out with a NaN or infinite

@@ -11,10 +11,17 @@ namespace tovrakolt
 namespace effectchoices
 {
 inline juce::StringArray envelopeTriggers() { return { "Auto", "MIDI" }; }
+// The note values of one LFO cycle, in the order of lfoDivisionQuarterNotes.
+inline juce::StringArray lfoDivisions()
+{
+    return { "1/1", "1/2", "1/2T", "1/4.", "1/4", "1/4T", "1/8.", "1/8", "1/8T", "1/16.", "1/16", "1/16T", "1/32" };
+}
 } // namespace effectchoices
 
-// The effect's parameters in host order. The editor's grid has fifteen columns (1, 4 and 8 are
-// gutters) and two rows; the switches of a row are placed side by side, centred in their section.
+// The effect's parameters in host order; the ones after the first sixteen came later, and a state
+// saved before them gives them their defaults. The editor's grid has two rows of sections and
+// gutters (see TovraKoltFXAudioProcessorEditor); a row's switches sit side by side, centred over
+// the cells their section leaves free in that row.
 inline constexpr std::array effectParameterTable {
     sharedrows::drive<&EffectSettings::drive> (0.0f, { "Drive", "Drive", 0, 0 }),
     sharedrows::filterCutoff<&EffectSettings::cutoffHz> (2000.0f, { "Cutoff", "Cutoff", 2, 0 }),
@@ -32,6 +39,13 @@ inline constexpr std::array effectParameterTable {
     numberRow<&EffectSettings::envelopeAmount> (ids::envelopeAmount, "Env Amount", -1.0f, 1.0f, 1.0f, 0.5f, ValueUnit::signedPercent, { "Amount", "Envelope Amount", 13, 0 }),
     toggleRow<&EffectSettings::envelopeMidi> (ids::envelopeMidi, "Env MIDI", false, { "MIDI", "Envelope Trigger", 9, 1 }, effectchoices::envelopeTriggers),
     numberRow<&EffectSettings::envelopeRetriggerMs> (ids::envelopeRetrigger, "Env Retrigger", 5.0f, 500.0f, 0.35f, 80.0f, ValueUnit::milliseconds, { "Retrigger", "Envelope Retrigger", 14, 0 }),
+    addedLater (numberRow<&EffectSettings::mix> (ids::mix, "Mix", 0.0f, 1.0f, 1.0f, 1.0f, ValueUnit::percent, { "Mix", "Mix", 20, 0 })),
+    addedLater (numberRow<&EffectSettings::outputGainDb> (ids::outputGain, "Output", -24.0f, 12.0f, 1.0f, 0.0f, ValueUnit::decibels, { "Output", "Output", 20, 1 })),
+    addedLater (sharedrows::lfoShape<&EffectSettings::lfoShape> (0, { "", "LFO Shape", 18, 0 })),
+    addedLater (sharedrows::lfoRate<&EffectSettings::lfoRateHz> (1.0f, { "Rate", "LFO Rate", 16, 0 })),
+    addedLater (toggleRow<&EffectSettings::lfoSync> (ids::lfoSync, "LFO Sync", false, { "SYNC", "LFO Sync", 17, 1 })),
+    addedLater (choiceRow<&EffectSettings::lfoDivision> (ids::lfoDivision, "LFO Division", effectchoices::lfoDivisions, 4, { "", "LFO Division", 16, 1 })),
+    addedLater (numberRow<&EffectSettings::lfoDepthOctaves> (ids::lfoDepth, "LFO Depth", 0.0f, 4.0f, 1.0f, 0.0f, ValueUnit::octaves, { "Depth", "LFO Depth", 17, 0 })),
 };
 
 using EffectSettingsReader = ParameterReader<EffectSettings, std::tuple_size_v<decltype (effectParameterTable)>>;

@@ -34,6 +34,11 @@ public:
     // Zeroes the signal state of both channels (ladder stages and state-variable integrators).
     void reset() noexcept;
 
+    // Zeroes the state of each channel whose sound has died away (every value below -400 dB, where
+    // flushing denormals freezes a decaying state instead of letting it reach zero), so that what
+    // follows starts from true silence.
+    void silenceFadedChannels() noexcept;
+
     // Drives and filters numSamples frames in place. cutoffAt (frame index) gives each frame's cutoff
     // and is called once per frame before the frame is read, so it may rewrite the frame's input. right
     // may equal left (a mono buffer): both paths then read the one channel and the right path's result

@@ -1,6 +1,7 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 
 #include "app/StateBlock.h"
+#include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 
 namespace tovrakolt
@@ -16,6 +17,7 @@ TovraKoltFXAudioProcessor::TovraKoltFXAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKoltFX", createParameterLayout()),
+      programs (*this, parameters, effectFactorySounds, numEffectFactorySounds, idsDefaultedWhenAbsent (effectParameterTable)),
       settingsReader (effectParameterTable, parameters)
 {
 }
@@ -51,7 +53,8 @@ void TovraKoltFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : left;
 
     collectNoteEvents (midiMessages);
-    chain.process (left, right, buffer.getNumSamples(), numChannels, settings, noteEvents);
+    const auto song = transport.next (getPlayHead(), buffer.getNumSamples(), getSampleRate());
+    chain.process (left, right, buffer.getNumSamples(), numChannels, settings, noteEvents, song);
 
     noteEvents.clear();
     midiMessages.clear();
@@ -83,12 +86,6 @@ juce::AudioProcessorEditor* TovraKoltFXAudioProcessor::createEditor() { return n
 
 bool TovraKoltFXAudioProcessor::hasEditor() const { return true; }
 
-int TovraKoltFXAudioProcessor::getNumPrograms() { return 1; }
-int TovraKoltFXAudioProcessor::getCurrentProgram() { return 0; }
-void TovraKoltFXAudioProcessor::setCurrentProgram (int) {}
-const juce::String TovraKoltFXAudioProcessor::getProgramName (int) { return {}; }
-void TovraKoltFXAudioProcessor::changeProgramName (int, const juce::String&) {}
-
 void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeStateBlock (parameters, destData, &playerTools.midiLearn);
@@ -96,7 +93,7 @@ void TovraKoltFXAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void TovraKoltFXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readStateBlock (parameters, data, sizeInBytes, &playerTools.midiLearn, idsDefaultedWhenAbsent (effectParameterTable));
+    programs.restoreState (data, sizeInBytes, &playerTools.midiLearn);
 }
 
 bool TovraKoltFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

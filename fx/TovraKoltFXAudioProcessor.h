@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FactoryPrograms.h"
+#include "app/HostTransport.h"
 #include "app/PlayerTools.h"
 #include "fx/EffectChain.h"
 #include "fx/EffectParameters.h"
@@ -10,10 +12,11 @@
 
 namespace tovrakolt
 {
-// The effect's processor: reads the parameters once per block and runs the effect chain (drive, the
-// multimode filter whose cutoff can follow the filter envelope, and the chorus) in place on a stereo or
-// mono input.
+// The effect's processor: reads the parameters and the host's transport once per block and runs the
+// effect chain (drive, the multimode filter whose cutoff can follow the filter envelope and the LFO,
+// the chorus, Mix and Output) in place on a stereo or mono input.
 class TovraKoltFXAudioProcessor : public juce::AudioProcessor,
+                                  public TempoWithoutHost,
                                   public HasPlayerTools
 {
 public:
@@ -38,16 +41,20 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
+    // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
+    int getNumPrograms() override { return programs.size(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram (int index) override { programs.choose (index); }
+    const juce::String getProgramName (int index) override { return programs.name (index); }
+    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The host's transport, and the tempo the synced LFO follows where no host gives one.
+    HostTransport& getHostTransport() noexcept override { return transport; }
 
     const FilterEnvelope& getFilterEnvelope() const noexcept { return chain.getFilterEnvelope(); }
     const StereoChorus& getChorus() const noexcept { return chain.getChorus(); }
@@ -56,6 +63,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     PlayerTools playerTools { *this, parameters };
+    FactoryPrograms programs; // the factory bank
 
 private:
     // Appends the block's note-ons and note-offs (a note-on with velocity 0 is a note-off) to noteEvents.
@@ -68,6 +76,7 @@ private:
     std::vector<NoteEvent> noteEvents;
 
     EffectSettingsReader settingsReader;
+    HostTransport transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovraKoltFXAudioProcessor)
 };

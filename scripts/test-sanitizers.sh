@@ -33,7 +33,8 @@ sanitized_tests() {
 
 sanitized_tests asan address,undefined OFF \
     tovrakolt_validation_tests tovrakolt_concurrency_tests \
-    tovrakolt_synth_processor_tests tovrakolt_fx_processor_tests tovrakolt_state_tests tovrakolt_player_tools_tests \
+    tovrakolt_synth_processor_tests tovrakolt_fx_processor_tests tovrakolt_state_tests tovrakolt_song_position_tests \
+    tovrakolt_player_tools_tests \
     tovrakolt_dsp_tests tovrakolt_fx_dsp_tests tovrakolt_synth_dsp_tests
 
 sanitized_tests tsan thread ON \

@@ -13,7 +13,6 @@ namespace synthchoices
 inline juce::StringArray waves() { return { "Sine", "Tri", "Saw", "Square", "Noise" }; }
 inline juce::StringArray octaves() { return { "-2", "-1", "0", "+1", "+2" }; }
 inline juce::StringArray voiceModes() { return { "Poly", "Mono", "Legato" }; }
-inline juce::StringArray lfoShapes() { return { "Sine", "Triangle", "Saw", "Square", "Random" }; }
 
 // The octave list runs from "-2" at index 0 to "+2" at index 4.
 inline int octaveShift (int index) noexcept { return index - 2; }
@@ -62,7 +61,7 @@ inline constexpr std::array synthParameterTable {
     sharedrows::resonanceCurve<&SynthSettings::r_type> (1, { "", "Resonance Curve", 6, 1 }),
     addedLater (steppedRow<&SynthSettings::bend_range> (ids::bendRange, "Bend Range", 0.0f, 24.0f, 1.0f, 2.0f, ValueUnit::semitones, { "Bend", "Bend Range", 5, 6 })),
     addedLater (choiceRow<&SynthSettings::voice_mode, voiceModeFromIndex> (ids::voiceMode, "Voice Mode", synthchoices::voiceModes, 0, { "", "Voice Mode", 0, 6, CellPart::upperHalf })),
-    addedLater (choiceRow<&SynthSettings::lfo_shape, lfoShapeFromIndex> (ids::lfoShape, "LFO Shape", synthchoices::lfoShapes, 0, { "", "LFO Shape", 0, 6, CellPart::lowerHalf })),
+    addedLater (sharedrows::lfoShape<&SynthSettings::lfo_shape> (0, { "", "LFO Shape", 0, 6, CellPart::lowerHalf })),
     addedLater (numberRow<&SynthSettings::lfo_rate> (ids::lfoRate, "LFO Rate", 0.05f, 20.0f, 0.3f, 5.0f, ValueUnit::hertz, { "LFO Rate", "LFO Rate", 1, 6 })),
     addedLater (numberRow<&SynthSettings::lfo_pitch> (ids::lfoPitch, "LFO Pitch", 0.0f, 12.0f, 0.28f, 0.0f, ValueUnit::semitones, { "LFO Pitch", "LFO Pitch", 2, 6 })),
     addedLater (numberRow<&SynthSettings::lfo_cutoff> (ids::lfoCutoff, "LFO Cutoff", 0.0f, 4.0f, 1.0f, 0.0f, ValueUnit::octaves, { "LFO Cutoff", "LFO Cutoff", 3, 6 })),

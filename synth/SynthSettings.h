@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LfoShape.h"
 #include "dsp/MultimodeFilter.h"
 #include "synth/BlepOscillator.h"
 
@@ -28,22 +29,6 @@ enum class VoiceMode : std::int32_t { poly, mono, legato };
 inline VoiceMode voiceModeFromIndex (int index) noexcept
 {
     return index == 1 ? VoiceMode::mono : index == 2 ? VoiceMode::legato : VoiceMode::poly;
-}
-
-// The LFO's waves, all bipolar and in phase with the sine: each starts at its centre (the square at
-// its top) and rises. Random holds a new value for each cycle.
-enum class LfoShape : std::int32_t { sine, triangle, saw, square, random };
-
-inline LfoShape lfoShapeFromIndex (int index) noexcept
-{
-    switch (index)
-    {
-        case 1: return LfoShape::triangle;
-        case 2: return LfoShape::saw;
-        case 3: return LfoShape::square;
-        case 4: return LfoShape::random;
-        default: return LfoShape::sine;
-    }
 }
 
 // Every setting of the synthesizer for one block, as plain numbers, named after the parameter IDs.

@@ -6,15 +6,10 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 #include "synth/TuningMenu.h"
 
-#include <cmath>
-
 namespace tovrakolt
 {
 namespace
 {
-// Far below one step of any control, and above the rounding of a value stored as text and read back.
-constexpr float sameValueTolerance = 1.0e-6f;
-
 // The state's element for the tuning: its name and the texts of its scale and keyboard map files.
 const juce::Identifier tuningTag ("TUNING"), tuningNameAttribute ("name"), scaleAttribute ("scale"),
     keymapAttribute ("keymap");
@@ -59,34 +54,18 @@ bool sameFiles (const std::optional<TovraKoltAudioProcessor::NamedTuning>& a,
     return a->files.scale.text == b->files.scale.text && mapText (a->files) == mapText (b->files);
 }
 
-// A factory sound's parameter values as the parameters would hold them once it is loaded; a
-// parameter the sound does not name keeps its default.
-std::vector<float> normalisedValuesOf (const FactorySound& sound, const juce::Array<juce::AudioProcessorParameter*>& parameters)
-{
-    const auto xml = xmlFromStateBlock (sound.stateBlock, (int) sound.size);
-    std::vector<float> values;
-    for (auto* parameter : parameters)
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        auto value = parameter->getDefaultValue();
-        if (xml != nullptr && ranged != nullptr)
-            if (auto* child = xml->getChildByAttribute ("id", ranged->getParameterID()); child != nullptr && child->hasAttribute ("value"))
-                value = ranged->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
-        values.push_back (value);
-    }
-    return values;
-}
 } // namespace
 
 TovraKoltAudioProcessor::TovraKoltAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TovraKolt", createParameterLayout()),
+      programs (*this, parameters, factorySounds, numFactorySounds, idsDefaultedWhenAbsent (synthParameterTable),
+                [this] (int program) { return tuningDiffersFrom (program); }),
       settingsReader (synthParameterTable, parameters)
 {
     for (int i = 0; i < numFactorySounds; ++i)
     {
-        programValues.push_back (normalisedValuesOf (factorySounds[i], getParameters()));
-        const auto xml = getXmlFromBinary (factorySounds[i].stateBlock, (int) factorySounds[i].size);
+        const auto xml = xmlFromStateBlock (factorySounds[i].stateBlock, (int) factorySounds[i].size);
         programTunings.push_back (tuningNamedIn (xml.get()));
     }
 }
@@ -120,6 +99,16 @@ void TovraKoltAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     synthesiser.getBank().setSettings (settings);
     if (const auto* keys = keyFrequencyHandOver.takeNew())
         synthesiser.getBank().setKeyFrequencies (*keys);
+
+    // Where the host starts playing, or jumps to, the sound goes on as if the song had been played
+    // from its start: a new note begins as it would there, and the chorus sweeps from where it would be.
+    if (const auto song = transport.next (getPlayHead(), buffer.getNumSamples(), getSampleRate()); song.moved)
+    {
+        synthesiser.getBank().restartCarryOver();
+        chorus.setParameters (settings.h_wet, settings.h_time, settings.h_rate);
+        chorus.moveTo (song.sample);
+    }
+
     synthesiser.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
     applyOutputStage (buffer, settings);
 }
@@ -148,21 +137,12 @@ void TovraKoltAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TovraKoltAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = xmlFromStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! readStateBlock (parameters, data, sizeInBytes, &playerTools.midiLearn, idsDefaultedWhenAbsent (synthParameterTable)))
+    if (xml == nullptr || ! programs.restoreState (data, sizeInBytes, &playerTools.midiLearn))
         return;
     // The editor's header learns of a new tuning; hosts are not told that the state they restored
     // has changed.
     if (playTuningOf (tuningNamedIn (xml.get())))
         updateHostDisplay (ChangeDetails());
-
-    // A host that restores a session then compares the program it shows with getCurrentProgram and
-    // changes the program only when they differ, so the restored sound must name its own program.
-    const auto program = programOfCurrentSound();
-    if (program != currentProgram)
-    {
-        currentProgram = program;
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    }
 }
 
 std::optional<TuningError> TovraKoltAudioProcessor::loadTuning (const NamedTuning& tuning)
@@ -216,77 +196,10 @@ bool TovraKoltAudioProcessor::playTuningOf (std::optional<NamedTuning> tuning)
     return setTuning (std::nullopt, KeyFrequencies::equalTemperament());
 }
 
-int TovraKoltAudioProcessor::getNumPrograms()
+bool TovraKoltAudioProcessor::tuningDiffersFrom (int program) const
 {
-    return numFactorySounds;
-}
-
-int TovraKoltAudioProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void TovraKoltAudioProcessor::setCurrentProgram (int index)
-{
-    if (! juce::isPositiveAndBelow (index, numFactorySounds))
-        return;
-
-    // Loaded even when it is the current program already: choosing it again discards any changes.
-    const auto& sound = factorySounds[index];
-    changeWholeSound (*this, sound.name, [this, &sound, index]
-                      {
-                          readStateBlock (parameters, sound.stateBlock, (int) sound.size, nullptr, idsDefaultedWhenAbsent (synthParameterTable));
-                          playTuningOf (programTunings[(size_t) index]);
-                      });
-    currentProgram = index;
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
-const juce::String TovraKoltAudioProcessor::getProgramName (int index)
-{
-    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].name) : juce::String();
-}
-
-juce::String TovraKoltAudioProcessor::getProgramCategory (int index) const
-{
-    return juce::isPositiveAndBelow (index, numFactorySounds) ? juce::String (factorySounds[index].category) : juce::String();
-}
-
-bool TovraKoltAudioProcessor::isCurrentProgramModified() const
-{
-    {
-        const std::lock_guard lock (tuningLock);
-        if (! sameFiles (currentTuning, programTunings[(size_t) currentProgram]))
-            return true;
-    }
-    return numParametersMatching (currentProgram) != getParameters().size();
-}
-
-int TovraKoltAudioProcessor::numParametersMatching (int program) const
-{
-    const auto& values = programValues[(size_t) program];
-    const auto& current = getParameters();
-    int matching = 0;
-    for (int i = 0; i < current.size(); ++i)
-        if (std::abs (current[i]->getValue() - values[(size_t) i]) <= sameValueTolerance)
-            ++matching;
-    return matching;
-}
-
-int TovraKoltAudioProcessor::programOfCurrentSound() const
-{
-    int best = currentProgram;
-    int bestMatching = numParametersMatching (currentProgram);
-    for (int i = 0; i < numFactorySounds; ++i)
-    {
-        const auto matching = numParametersMatching (i);
-        if (matching > bestMatching)
-        {
-            best = i;
-            bestMatching = matching;
-        }
-    }
-    return bestMatching * 2 > getParameters().size() ? best : currentProgram;
+    const std::lock_guard lock (tuningLock);
+    return ! sameFiles (currentTuning, programTunings[(size_t) program]);
 }
 
 void TovraKoltAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept

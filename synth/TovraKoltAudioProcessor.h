@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FactoryPrograms.h"
+#include "app/HostTransport.h"
 #include "app/OptionsMenuEntries.h"
 #include "app/PlayerTools.h"
 #include "dsp/StereoChorus.h"
@@ -47,17 +49,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     // The programs are the factory bank's sounds. Choosing one loads its state block, as LOAD would.
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
+    int getNumPrograms() override { return programs.size(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram (int index) override { programs.choose (index); }
+    const juce::String getProgramName (int index) override { return programs.name (index); }
     void changeProgramName (int, const juce::String&) override {}
-
-    // The menu category of a program; empty for the first one, "Init".
-    juce::String getProgramCategory (int index) const;
-
-    // Whether any parameter has moved away from the current program's sound.
-    bool isCurrentProgramModified() const;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -84,14 +80,11 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     PlayerTools playerTools { *this, parameters };
+    FactoryPrograms programs; // the factory bank; a program's sound holds its tuning
     TovraSynthesiser synthesiser; // allocates the 16 voices, which play on its voice bank
     StereoChorus chorus;
 
 private:
-    // The program a restored state most likely came from: the one whose sound it is, or else the one
-    // it shares most parameter values with, if that is more than half of them; otherwise the current one.
-    int programOfCurrentSound() const;
-    int numParametersMatching (int program) const;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, const SynthSettings& settings) noexcept;
     // Makes the tuning (nullopt: equal temperament) the current one and hands its keys to the voices.
     // Returns whether it differs from the tuning before.
@@ -100,12 +93,12 @@ private:
     // malformed one. Returns whether the tuning changed.
     bool playTuningOf (std::optional<NamedTuning> tuning);
 
-    SynthSettingsReader settingsReader;
+    // Whether the current tuning is not the program's.
+    bool tuningDiffersFrom (int program) const;
 
-    // Each program's parameter values, normalised and in the processor's parameter order.
-    std::vector<std::vector<float>> programValues;
-    // Written and read on the message thread, where hosts change programs and restore state.
-    int currentProgram = 0;
+    SynthSettingsReader settingsReader;
+    HostTransport transport;
+
     // Each program's tuning; nullopt for equal temperament.
     std::vector<std::optional<NamedTuning>> programTunings;
 

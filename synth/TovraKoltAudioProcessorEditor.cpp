@@ -1,6 +1,5 @@
 #include "synth/TovraKoltAudioProcessorEditor.h"
 
-#include "app/FileDialog.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "synth/TuningMenu.h"
 #include "ui/EditorFrame.h"
@@ -11,25 +10,26 @@ namespace tovrakolt
 {
 namespace
 {
+// The header's name line of the sound browser; it names the current sound and opens its menu.
+const juce::Rectangle<int> soundNameArea { 140, 0, 420, 34 };
 
-// The header's description line; it names the current sound and opens the bank's menu.
-const juce::Rectangle<int> descriptionArea { 140, 0, 420, 34 };
-
-// Header buttons, placed from the editor's right edge: the two sound steppers sit in the free space
-// between the description and SAVE.
-constexpr int headerButtonY = 7;
-constexpr int headerButtonHeight = 20;
-constexpr int fileButtonWidth = 52;
-constexpr int stepButtonWidth = 24;
-constexpr int headerButtonGap = 7;
-constexpr int saveFromRight = 118;
-constexpr int loadFromRight = 59;
-constexpr int nextFromRight = saveFromRight + headerButtonGap + stepButtonWidth;
-constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWidth;
+// The tuning is part of the sound: its entries end the sound menu, and the name line names it
+// unless it is equal temperament.
+SoundBrowser::ProgramEntries tuningEntriesOf (TovraKoltAudioProcessor& processor)
+{
+    return { [&processor] (juce::PopupMenu& menu) { addTuningEntries (menu, processor); },
+             [&processor]
+             {
+                 const auto tuning = processor.getTuningName();
+                 return tuning.isNotEmpty() ? "  |  Tuning: " + tuning : juce::String();
+             } };
+}
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable)
+    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable),
+      soundBrowser (*this, owner.programs, synthPresetFormat, soundNameArea, [this] { updateControlsFromParameters(); },
+                    tuningEntriesOf (owner))
 {
     setLookAndFeel (&laf);
 
@@ -45,44 +45,13 @@ TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProc
         randomizeParameters (processorRef.parameters, random, excludedIds);
     };
 
-    for (auto* button : { &saveButton, &loadButton })
-    {
-        button->setLookAndFeel (&laf);
-        addAndMakeVisible (*button);
-    }
-    saveButton.onClick = [this] { choosePresetToSave(); };
-    loadButton.onClick = [this] { choosePresetToLoad(); };
-    saveButton.setTooltip ("Save: writes the sound to a preset file");
-    loadButton.setTooltip ("Load: reads a preset file");
-
-    soundNameButton.setTitle ("Sound");
-    soundNameButton.setTooltip ("Sound: click to choose one from the factory bank");
-    soundNameButton.onClick = [this] { showSoundMenu(); };
-    soundNameButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    addAndMakeVisible (soundNameButton);
-
-    previousSoundButton.setTitle ("Previous sound");
-    previousSoundButton.setTooltip ("Previous sound of the factory bank");
-    previousSoundButton.onClick = [this] { stepSound (-1); };
-    nextSoundButton.setTitle ("Next sound");
-    nextSoundButton.setTooltip ("Next sound of the factory bank");
-    nextSoundButton.onClick = [this] { stepSound (1); };
-    for (auto* button : { &previousSoundButton, &nextSoundButton })
-    {
-        button->setLookAndFeel (&laf);
-        addAndMakeVisible (*button);
-    }
-
-    processorRef.addListener (this);
     setSize (std::accumulate (columnWidths.begin(), columnWidths.end(), 0), headerHeight + numRows * gridRowHeight);
     enableZoom();
 }
 
 TovraKoltAudioProcessorEditor::~TovraKoltAudioProcessorEditor()
 {
-    processorRef.removeListener (this);
-    for (auto* button : { &saveButton, &loadButton, &previousSoundButton, &nextSoundButton })
-        button->setLookAndFeel (nullptr);
+    randomizeButton.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -111,20 +80,7 @@ void TovraKoltAudioProcessorEditor::paint (juce::Graphics& g)
     editorframe::paintPanel (g, getWidth(), getHeight(), { 380, 592 }, playingRowTop);
     editorframe::paintRowRule (g, getWidth(), playingRowTop);
     editorframe::paintHeader (g, getWidth(), false);
-    editorframe::paintDescription (g, soundDescription(), descriptionArea.toFloat());
-}
-
-juce::String TovraKoltAudioProcessorEditor::soundDescription() const
-{
-    const auto program = processorRef.getCurrentProgram();
-    auto text = processorRef.getProgramName (program);
-    if (const auto category = processorRef.getProgramCategory (program); category.isNotEmpty())
-        text = category + "  |  " + text;
-    if (processorRef.isCurrentProgramModified())
-        text += "  (modified)";
-    if (const auto tuning = processorRef.getTuningName(); tuning.isNotEmpty())
-        text += "  |  Tuning: " + tuning;
-    return text;
+    soundBrowser.paint (g);
 }
 
 void TovraKoltAudioProcessorEditor::resized()
@@ -146,127 +102,11 @@ void TovraKoltAudioProcessorEditor::resized()
     randomizeButton.setBounds (randomizeCell.getX() + 6, randomizeCell.getY() + (randomizeCell.getHeight() - 32) / 2,
                                randomizeCell.getWidth() - 12, 32);
 
-    soundNameButton.setBounds (descriptionArea);
-    previousSoundButton.setBounds (getWidth() - previousFromRight, headerButtonY, stepButtonWidth, headerButtonHeight);
-    nextSoundButton.setBounds (getWidth() - nextFromRight, headerButtonY, stepButtonWidth, headerButtonHeight);
-    saveButton.setBounds (getWidth() - saveFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
-    loadButton.setBounds (getWidth() - loadFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
+    soundBrowser.layOut();
 }
 
 void TovraKoltAudioProcessorEditor::updateControlsFromParameters()
 {
-    auto& parameters = processorRef.parameters;
-
-    controls.forEachKnob ([&parameters] (auto placed)
-    {
-        placed.control.slider.setValue (parameters.getRawParameterValue (placed.parameter.id)->load(), juce::sendNotificationAsync);
-    });
-    controls.forEachComboBox ([&parameters] (auto placed)
-    {
-        placed.control.setSelectedItemIndex ((int) parameters.getRawParameterValue (placed.parameter.id)->load(),
-                                             juce::sendNotificationAsync);
-    });
-}
-
-void TovraKoltAudioProcessorEditor::completePresetSave (SafeEditor editor, const juce::File& chosen,
-                                                        const PresetAlert& alert, const OverwriteQuestion& ask)
-{
-    if (editor == nullptr)
-        return;
-    if (! needsOverwriteQuestion (chosen))
-        return savePreset (editor->processorRef, chosen, alert);
-
-    ask (presetFileFor (chosen), [editor, chosen, alert]
-         {
-             if (editor != nullptr)
-                 savePreset (editor->processorRef, chosen, alert);
-         });
-}
-
-void TovraKoltAudioProcessorEditor::completePresetLoad (SafeEditor editor, const juce::File& chosen,
-                                                        const PresetAlert& alert)
-{
-    if (editor != nullptr && loadPreset (editor->processorRef, chosen, alert))
-        editor->updateControlsFromParameters();
-}
-
-void TovraKoltAudioProcessorEditor::choosePresetToSave()
-{
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting;
-    chooseFile ("Save preset", proposedPresetFile(), "*.tkpreset", chooserFlags,
-                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetSave (editor, chosen); });
-}
-
-void TovraKoltAudioProcessorEditor::choosePresetToLoad()
-{
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooseFile ("Load preset", defaultPresetFolder(), "*.tkpreset", chooserFlags,
-                [editor = SafeEditor (this)] (const juce::File& chosen) { completePresetLoad (editor, chosen); });
-}
-
-juce::File TovraKoltAudioProcessorEditor::proposedPresetFile() const
-{
-    const auto name = processorRef.getProgramName (processorRef.getCurrentProgram());
-    return defaultPresetFolder().getChildFile (juce::File::createLegalFileName (name) + presetFileExtension);
-}
-
-juce::PopupMenu TovraKoltAudioProcessorEditor::createSoundMenu() const
-{
-    // The bank lists its sounds category by category; each category gets a heading where it begins.
-    juce::PopupMenu menu;
-    juce::String category;
-    const auto current = processorRef.getCurrentProgram();
-
-    for (int program = 0; program < processorRef.getNumPrograms(); ++program)
-    {
-        if (const auto next = processorRef.getProgramCategory (program); next != category)
-        {
-            category = next;
-            menu.addSectionHeader (category);
-        }
-        menu.addItem (program + 1, processorRef.getProgramName (program), true, program == current);
-    }
-    menu.addSeparator();
-    addTuningEntries (menu, processorRef);
-    return menu;
-}
-
-void TovraKoltAudioProcessorEditor::showSoundMenu()
-{
-    createSoundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (soundNameButton),
-                                     [editor = SafeEditor (this)] (int chosen)
-                                     {
-                                         if (editor != nullptr && chosen > 0 && chosen <= editor->processorRef.getNumPrograms())
-                                             editor->chooseSound (chosen - 1);
-                                     });
-}
-
-void TovraKoltAudioProcessorEditor::stepSound (int delta)
-{
-    const auto count = processorRef.getNumPrograms();
-    chooseSound ((processorRef.getCurrentProgram() + delta + count) % count);
-}
-
-void TovraKoltAudioProcessorEditor::chooseSound (int program)
-{
-    processorRef.setCurrentProgram (program);
-    updateControlsFromParameters();
-    repaint (descriptionArea);
-}
-
-void TovraKoltAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
-{
-    triggerAsyncUpdate();
-}
-
-void TovraKoltAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
-{
-    triggerAsyncUpdate();
-}
-
-void TovraKoltAudioProcessorEditor::handleAsyncUpdate()
-{
-    repaint (descriptionArea);
+    controls.showParameterValues (processorRef.parameters);
 }
 } // namespace tovrakolt

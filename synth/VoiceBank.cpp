@@ -778,6 +778,19 @@ void VoiceBank::changeNote (int lane, int midiNoteNumber, int midiChannel) noexc
     moveToNote (lane, midiNoteNumber, midiChannel);
 }
 
+void VoiceBank::restartCarryOver() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        if (isSounding (lane))
+            continue;
+        for (auto& noise : state.noiseState)
+            noise[lane] = 0;
+        state.currentFrequency[lane] = 440.0f;
+        state.targetFrequency[lane] = 440.0f;
+    }
+}
+
 void VoiceBank::stopNote (int lane, bool allowTailOff) noexcept
 {
     if (allowTailOff)

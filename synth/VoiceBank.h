@@ -99,6 +99,11 @@ public:
     // Polyphonic aftertouch of the lane's note, 0..127; a new note starts without.
     void setNotePressure (int lane, int value) noexcept;
 
+    // What a lane carries from one note to the next (its noise generators and the frequency glide
+    // starts from) goes back to how a new bank has it, in every lane that is not sounding: the
+    // following notes then play as they would after a fresh start.
+    void restartCarryOver() noexcept;
+
     // AVX2 is used where the processor has it; both builds give the same samples. Turning it off
     // lets the baseline build be checked on any machine.
     void useWideVectors (bool allowed) noexcept { wideVectors = allowed && __builtin_cpu_supports ("avx2"); }

@@ -1,5 +1,6 @@
 #include "tools/CommandLine.h"
 
+#include "app/HostTransport.h"
 #include "app/Utf8Text.h"
 
 #include "tools/RenderError.h"
@@ -52,7 +53,7 @@ juce::String inputName (const ToolInfo& tool) { return tool.input == InputKind::
 
 juce::String usageLine (const ToolInfo& tool)
 {
-    const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid]";
+    const auto rateOrMidi = tool.input == InputKind::midiFile ? "[--sample-rate HZ]" : "[--midi FILE.mid] [--tempo BPM]";
     const auto tuning = tool.loadTuning ? " [--scale FILE.scl [--keymap FILE.kbm]]" : "";
     return tool.name + " [--state FILE] [--set ID=VALUE]... [--map CC=ID]... " + rateOrMidi + tuning
            + " [--block-size N] [--tail SECONDS] [--max-length SECONDS] [--bits 16|24|32] " + inputName (tool) + " OUT.wav";
@@ -151,6 +152,8 @@ Options parseArguments (const juce::StringArray& arguments, const ToolInfo& tool
             options.sampleRate = numberOption (option, value(), minSampleRate, maxSampleRate);
         else if (option == "--midi" && tool.input == InputKind::audioFile)
             options.midiNotes = fileOption (option, value());
+        else if (option == "--tempo" && tool.input == InputKind::audioFile)
+            options.tempo = numberOption (option, value(), HostTransport::minimumTempo, HostTransport::maximumTempo);
         else if (option == "--scale" && tool.loadTuning)
             options.scale = fileOption (option, value());
         else if (option == "--keymap" && tool.loadTuning)
@@ -207,7 +210,10 @@ juce::String helpText (const ToolInfo& tool, juce::AudioProcessor& processor)
              << formatNumber (maxSampleRate) << " (default 48000)\n";
     else
         text << "  --midi FILE.mid    MIDI notes for the MIDI-triggered envelope, each at its time in the file\n"
-             << "                     (events after the end of the rendering are not played)\n";
+             << "                     (events after the end of the rendering are not played)\n"
+             << "  --tempo BPM        tempo of the synced LFO, " << formatNumber (HostTransport::minimumTempo) << " to "
+             << formatNumber (HostTransport::maximumTempo) << " (default " << formatNumber (HostTransport::defaultTempo)
+             << "); IN.wav starts at the song's start\n";
     if (tool.loadTuning)
         text << "  --scale FILE.scl   play in the tuning of a Scala scale, instead of the state's tuning or equal\n"
              << "                     temperament; without --keymap, key 60 plays its first degree at 261.6255653 Hz\n"

@@ -56,6 +56,7 @@ struct Options
     int bitsPerSample = 32;
     LengthLimit length;                  // --max-length and --tail
     std::optional<juce::File> midiNotes; // --midi, audio input only
+    double tempo = 120.0;                // --tempo, audio input only: the song's tempo from its start
     std::optional<juce::File> scale;     // --scale and --keymap, applied after the state and settings
     std::optional<juce::File> keymap;
     FileArgument input;

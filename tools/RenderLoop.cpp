@@ -6,6 +6,33 @@
 
 namespace tovrakolt::render
 {
+namespace
+{
+// A transport that plays from the song's start, one block after another.
+class PlayingFromStart final : public juce::AudioPlayHead
+{
+public:
+    PlayingFromStart (double rate, double beatsPerMinute) : sampleRate (rate), tempo (beatsPerMinute) {}
+
+    void moveTo (juce::int64 sample) noexcept { position = sample; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (tempo);
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setPpqPosition ((double) position * tempo / (60.0 * sampleRate));
+        return info;
+    }
+
+private:
+    double sampleRate, tempo;
+    juce::int64 position = 0;
+};
+} // namespace
+
 void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::AudioFormatWriter& writer)
 {
     const auto inputChannels = processor.getTotalNumInputChannels();
@@ -20,6 +47,9 @@ void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::A
     juce::MidiBuffer midi;
     const std::vector<ScheduledMidi> noEvents;
     MidiScheduler scheduler (job.midi != nullptr ? *job.midi : noEvents);
+    PlayingFromStart playHead (job.sampleRate, job.tempo);
+    processor.setPlayHead (&playHead);
+    const juce::ScopeGuard forgetPlayHead { [&processor] { processor.setPlayHead (nullptr); } };
 
     auto end = job.lengthInSamples;
     for (juce::int64 blockStart = 0; blockStart < end; blockStart += job.blockSize)
@@ -38,6 +68,7 @@ void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::A
         }
 
         scheduler.fillBlock (midi, blockStart, numSamples);
+        playHead.moveTo (blockStart);
         processor.processBlock (buffer, midi);
 
         const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, outputChannels - 1)) };

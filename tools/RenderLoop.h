@@ -18,6 +18,7 @@ struct RenderJob
     juce::int64 lengthInSamples = 0;
     const std::vector<ScheduledMidi>* midi = nullptr; // may be null
     juce::AudioFormatReader* input = nullptr;         // may be null; a mono input feeds every input channel
+    double tempo = 120.0;                             // beats per minute of the song that plays from the start
     std::function<void (double fractionDone)> progress; // after each block; may throw to stop
 
     // For an input read as it arrives: the frames it held once it has ended, nothing until then (may
@@ -29,6 +30,7 @@ struct RenderJob
 };
 
 // Prepares the processor, runs it block by block over the job and writes its first two output
-// channels (a mono output is written to both) to the writer. Throws RenderError if writing fails.
+// channels (a mono output is written to both) to the writer. The processor hears a host that plays
+// the song from its start at the job's tempo, as a DAW exports it. Throws RenderError if writing fails.
 void renderAudio (juce::AudioProcessor& processor, const RenderJob& job, juce::AudioFormatWriter& writer);
 } // namespace tovrakolt::render

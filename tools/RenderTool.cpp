@@ -114,6 +114,7 @@ void render (const Options& options, const ToolInfo& tool, juce::AudioProcessor&
     job.lengthInSamples = lengthInSamples;
     job.midi = &performance.events;
     job.input = input.reader.get();
+    job.tempo = options.tempo;
     job.tailSamples = tailSamples;
     // A header already sent with the promised length is kept to, whatever the input holds.
     job.fillToLength = outputTouched && ! lengthOpen;

@@ -24,7 +24,8 @@ void FXTovraLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
 void FXTovraLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                    bool shouldDrawButtonAsHighlighted, bool)
 {
-    // The switch's meaning comes from its component name only: "midi" is the trigger-source switch.
+    // The switch named "midi" is the trigger-source switch (MIDI or AUTO); any other reads its button
+    // text with ON or OFF.
     const bool isMidiSwitch = button.getName() == "midi";
     const Colour colour = isMidiSwitch ? palette::accent : palette::envGreen;
     const Colour glow = colour.withAlpha ((juce::uint8) (isMidiSwitch ? 0x44 : 0x33));
@@ -58,10 +59,13 @@ void FXTovraLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
         g.fillEllipse (dotX - glowRadius, dotY - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
     }
 
-    const juce::String text = isMidiSwitch ? (on ? "MIDI" : "AUTO") : (on ? "ENV  ON" : "ENV  OFF");
+    // The label lies beside the dot, never under it: left of it when on, right of it when off.
+    const juce::String text = isMidiSwitch ? (on ? "MIDI" : "AUTO") : button.getButtonText() + (on ? "  ON" : "  OFF");
+    const float textLeft = on ? 10.0f : dotX + dotRadius + 4.0f;
+    const float textRight = on ? dotX - dotRadius - 3.0f : w - 4.0f;
     g.setFont (palette::monospacedFont (9.5f, juce::Font::bold));
     g.setColour (on ? juce::Colours::white.withAlpha ((juce::uint8) 0xEB) : Colour (0xFF7A8494u));
-    g.drawText (text, juce::Rectangle<float> (on ? 10.0f : 16.0f, 2.0f, w - 18.0f, h),
+    g.drawText (text, juce::Rectangle<float> (textLeft, 2.0f, std::max (textRight - textLeft, 0.0f), h),
                 juce::Justification::centredLeft, false);
 }
 

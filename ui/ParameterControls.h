@@ -93,6 +93,19 @@ public:
             function (Placed<NamedToggle> { toggle.parameter, *toggle.control });
     }
 
+    // Sets every control from its parameter's current value at once, without waiting for the
+    // attachments to deliver the change.
+    void showParameterValues (juce::AudioProcessorValueTreeState& state)
+    {
+        const auto valueOf = [&state] (const ParameterDescription& parameter) { return state.getRawParameterValue (parameter.id)->load(); };
+        for (auto& knob : knobs)
+            knob.control->slider.setValue (valueOf (knob.parameter), juce::sendNotificationAsync);
+        for (auto& box : comboBoxes)
+            box.control->setSelectedItemIndex ((int) valueOf (box.parameter), juce::sendNotificationAsync);
+        for (auto& toggle : toggles)
+            toggle.control->setToggleState (valueOf (toggle.parameter) > 0.5f, juce::sendNotificationAsync);
+    }
+
     // The switch of a toggle parameter; the parameter must be one of the table's toggles.
     NamedToggle& toggleFor (const juce::String& parameterId)
     {

@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P (Units, ValueTexts, ::testing::Values (
     Shown { ValueUnit::octaves, 4.0f, "4 oct" },
     Shown { ValueUnit::fade, 0.5f, "Hold" },
     Shown { ValueUnit::fade, 0.0f, "-30%/s" },
-    Shown { ValueUnit::fade, 0.8f, "+18%/s" }));
+    Shown { ValueUnit::fade, 0.8f, "+18%/s" },
+    Shown { ValueUnit::decibels, 6.0f, "+6.0 dB" },
+    Shown { ValueUnit::decibels, -12.5f, "-12.5 dB" },
+    Shown { ValueUnit::decibels, 0.0f, "0.0 dB" },
+    Shown { ValueUnit::octaves, 0.0f, "0 oct" }));
 
 TEST (TypedValues, takeAnotherUnitOfTheSameKindOrNoneAtAll)
 {

@@ -58,7 +58,8 @@ enum class OptionsEntry
     resetToDefault = 4,
     showKeyboard = 5, // the synthesizer only from here on
     tuning = 6,
-    equalTemperament = 7
+    equalTemperament = 7,
+    tempo = 5 // the effect only
 };
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -478,6 +479,35 @@ TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceI
     ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip; }, 5s));
     quitWithCloseButton();
     EXPECT_TRUE (readSettings (synthProgram)->getBoolValue ("showKeyboard", false));
+}
+
+// The effect's Tempo... entry takes a number of beats per minute, limited to 20 .. 300, keeps it in
+// the settings file and offers it again the next time; anything but a number changes nothing.
+TEST_F (ProgramWindowTest, theEffectsTempoIsSetFromTheOptionsMenuAndKept)
+{
+    const struct
+    {
+        const char* typed;
+        double kept;
+    } entries[] = { { "95", 95.0 }, { "fast", 95.0 }, { "400", 300.0 }, { "72.5", 72.5 } };
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.typed);
+        start (effectProgram);
+        chooseFromOptionsMenu (OptionsEntry::tempo);
+        const auto dialog = session.waitForWindow ("Tempo", 10s);
+        ASSERT_FALSE (dialog.empty()) << "no Tempo dialog";
+        std::this_thread::sleep_for (500ms);
+        const auto bounds = session.geometry (dialog);
+        ASSERT_TRUE (bounds.has_value());
+        ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width / 2, bounds->y + 10));
+        ASSERT_TRUE (session.typeText (entry.typed));
+        ASSERT_TRUE (session.pressKeys ({ "Return" }));
+        ASSERT_TRUE (session.waitForWindowGone ("Tempo", 10s)) << "the Tempo dialog stayed open";
+        quitWithCloseButton();
+        EXPECT_EQ (readSettings (effectProgram)->getDoubleValue ("tempo", 0.0), entry.kept);
+    }
 }
 
 // A settings file the program cannot use, made in the fresh HOME before the program starts.

@@ -1,4 +1,5 @@
 #include "app/StateBlock.h"
+#include "fx/FactoryBank.h"
 #include "synth/Presets.h"
 #include "tests/app/PlayerToolsTestSupport.h"
 
@@ -30,11 +31,13 @@ void PrintTo (const StepCase& c, std::ostream* out) { *out << c.name; }
 
 void loadPresetOfAnotherSound (juce::AudioProcessor& processor)
 {
-    const juce::TemporaryFile file (".tkpreset");
-    auto other = createSynth();
+    const auto isSynth = dynamic_cast<TovraKoltAudioProcessor*> (&processor) != nullptr;
+    const auto& format = isSynth ? synthPresetFormat : effectPresetFormat;
+    const juce::TemporaryFile file (format.extension);
+    auto other = isSynth ? createSynth() : createEffect();
     automateDistinctSound (*other, 0.9f);
     const auto noAlert = [] (const juce::String&, const juce::String&) { FAIL(); };
-    savePreset (*other, file.getFile(), noAlert);
+    savePreset (*other, file.getFile(), format, noAlert);
     loadPreset (processor, file.getFile(), noAlert);
 }
 
@@ -67,6 +70,8 @@ const StepCase stepCases[] = {
     { "SynthLoadedState", &synth, loadStateOfAnotherSound },
     { "EffectKnobDrag", &effect, [] (auto& p) { drag (p, "env_rel", 0.05f); } },
     { "EffectSwitch", &effect, [] (auto& p) { drag (p, "env_midi", 1.0f); } },
+    { "EffectPreset", &effect, loadPresetOfAnotherSound },
+    { "EffectFactorySound", &effect, [] (auto& p) { p.setCurrentProgram (5); } },
     { "EffectReset", &effect, resetToDefaults },
     { "EffectLoadedState", &effect, loadStateOfAnotherSound },
 };

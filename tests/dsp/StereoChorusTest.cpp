@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -258,5 +259,83 @@ INSTANTIATE_TEST_SUITE_P (Values, StereoChorusNonFiniteTest, testing::Values (
     SpoiledSample { "NaN in the left channel", std::numeric_limits<float>::quiet_NaN(), 0 },
     SpoiledSample { "infinity in the right channel", std::numeric_limits<float>::infinity(), 1 },
     SpoiledSample { "minus infinity in the left channel", -std::numeric_limits<float>::infinity(), 0 }));
+
+// A chorus moved to a song position sounds exactly as one that has run from the song's start, at
+// rates whose sweeps cover a fraction of a cycle up to thousands of cycles.
+struct SongStart
+{
+    const char* name;
+    double sampleRate;
+    float wet, timeMs, rateHz;
+    std::int64_t samplesSinceStart;
+};
+
+std::ostream& operator<< (std::ostream& out, const SongStart& start) { return out << start.name; }
+
+class StereoChorusMoveTest : public testing::TestWithParam<SongStart>
+{
+};
+
+TEST_P (StereoChorusMoveTest, soundsAsIfItHadRunSinceTheSongsStart)
+{
+    const auto& start = GetParam();
+    const auto settle = [&start] (StereoChorus& chorus)
+    {
+        chorus.prepare (start.sampleRate);
+        chorus.setParameters (start.wet, start.timeMs, start.rateHz);
+    };
+    StereoChorus played, moved;
+    settle (played);
+    settle (moved);
+
+    // The song is silent before the position, so only the sweep and the write position carry over.
+    constexpr std::int64_t stretch = 65536;
+    for (std::int64_t done = 0; done < start.samplesSinceStart; done += stretch)
+    {
+        StereoBuffer block (std::vector<float> (static_cast<std::size_t> (std::min (stretch, start.samplesSinceStart - done)), 0.0f));
+        block.processWith (played);
+    }
+    moved.moveTo (start.samplesSinceStart);
+
+    StereoBuffer fromPlayed (test::whiteNoise (8192, 3u, 0.5f)), fromMoved (test::whiteNoise (8192, 3u, 0.5f));
+    fromPlayed.processWith (played);
+    fromMoved.processWith (moved);
+    EXPECT_EQ (fromMoved.left, fromPlayed.left);
+    EXPECT_EQ (fromMoved.right, fromPlayed.right);
+}
+
+INSTANTIATE_TEST_SUITE_P (Positions, StereoChorusMoveTest, testing::Values (
+    SongStart { "songStart", 48000.0, 0.5f, 15.0f, 0.5f, 0 },
+    SongStart { "withinTheFirstCycle", 44100.0, 0.3f, 35.0f, 0.2f, 12345 },
+    SongStart { "manyCyclesLater", 48000.0, 1.0f, 10.0f, 3.7f, 1000003 },
+    SongStart { "slowestSweepAfterTwoMinutes", 96000.0, 0.4f, 50.0f, 0.1f, 11520000 },
+    SongStart { "fastestSweepAfterFiveMinutes", 44100.0, 0.5f, 1.0f, 10.0f, 13230000 },
+    SongStart { "bypassedChorusStaysAtRest", 48000.0, 0.0f, 15.0f, 0.5f, 480000 }),
+    [] (const auto& instance) { return std::string (instance.param.name); });
+
+// Moving the sweep keeps what the lines hold at its age: a ramp written before the move reads on
+// from the taps as a continuation of itself, each output the ramp's value one delay ago.
+TEST (StereoChorus, aMoveKeepsWhatTheLinesHoldAtItsAge)
+{
+    StereoChorus chorus;
+    chorus.prepare (48000.0);
+    chorus.setParameters (1.0f, 10.0f, 1.0f); // the delay sweeps between 312 and 648 samples
+    StereoBuffer before (ramp (2000));
+    before.processWith (chorus);
+
+    chorus.moveTo (777777);
+    std::vector<float> continued (100);
+    for (std::size_t i = 0; i < continued.size(); ++i)
+        continued[i] = static_cast<float> (2000 + i);
+    StereoBuffer after (continued);
+    after.processWith (chorus);
+    for (std::size_t i = 0; i < continued.size(); ++i)
+        for (const auto* channel : { &after.left, &after.right })
+        {
+            const float delay = continued[i] - (*channel)[i];
+            EXPECT_GE (delay, 311.9f) << "sample " << i;
+            EXPECT_LE (delay, 648.1f) << "sample " << i;
+        }
+}
 } // namespace
 } // namespace tovrakolt

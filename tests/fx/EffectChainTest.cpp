@@ -66,6 +66,11 @@ const Corner corners[] = {
           s.filterType = 4, s.resonance = 1.0f, s.cutoffHz = 20000.0f, s.drive = 1.0f, s.envelopeOn = true;
           s.envelopeMidi = true, s.envelopeAmount = -1.0f, s.envelopeSustain = 1.0f, s.chorusWet = 1.0f;
       }) },
+    { "LP24+ swept by the fastest, deepest LFO, half mix, loudest output", with ([] (EffectSettings& s) {
+          s.filterType = 2, s.resonance = 1.0f, s.drive = 1.0f, s.lfoShape = LfoShape::square, s.lfoRateHz = 20.0f;
+          s.lfoDepthOctaves = 4.0f, s.envelopeOn = true, s.envelopeAmount = 1.0f, s.mix = 0.5f, s.outputGainDb = 12.0f;
+          s.chorusWet = 0.7f;
+      }) },
 };
 
 // Runs the signal through a freshly prepared chain in blocks; a note-on starts every second block.

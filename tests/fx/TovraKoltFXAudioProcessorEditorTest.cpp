@@ -1,12 +1,16 @@
 #include "app/ParameterIds.h"
+#include "app/StateBlock.h"
+#include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
 #include "tests/helpers/GuiTestSupport.h"
+#include "tests/helpers/ScopedEnvironment.h"
 #include "ui/NamedControls.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -47,8 +51,8 @@ protected:
 TEST_F (EffectEditor, isTheProcessorsFixedSizeEditor)
 {
     ASSERT_NE (dynamic_cast<TovraKoltFXAudioProcessorEditor*> (editor.get()), nullptr);
-    EXPECT_EQ (editor->getWidth(), 1116);
-    EXPECT_EQ (editor->getHeight(), 224);
+    EXPECT_EQ (editor->getWidth(), 1480);
+    EXPECT_EQ (editor->getHeight(), 240);
     EXPECT_TRUE (editor->isResizable()) << "a host resizes it by zooming it; its layout keeps this size";
 }
 
@@ -57,9 +61,9 @@ TEST_F (EffectEditor, paintsHeaderPanelGuttersAndEnvelopeTint)
     const auto image = test::renderComponent (*editor);
     test::expectPixels (image, {
         { "header", 5, 5, header },
-        { "header right of the description", 1100, 10, header },
+        { "header between the sound's name and its buttons", 1100, 10, header },
         { "header rule, left end", 1, 33, over (header, palette::accent.withAlpha ((juce::uint8) 0xE6)), 3 },
-        { "header rule, right end", 1114, 32, over (header, palette::accentLight.withAlpha ((juce::uint8) 0x80)), 3 },
+        { "header rule, right end", 1478, 32, over (header, palette::accentLight.withAlpha ((juce::uint8) 0x80)), 3 },
         { "panel under the drive knob", 50, 200, panel },
         { "first gutter", 105, 200, gutter },
         { "gutter before the envelope section", 620, 200, gutter },
@@ -68,6 +72,11 @@ TEST_F (EffectEditor, paintsHeaderPanelGuttersAndEnvelopeTint)
         { "gutter edge at x 635", 635, 200, over (gutter, palette::accentDark.withAlpha ((juce::uint8) 0x40)) },
         { "envelope tint, left", 650, 200, envelopePanel },
         { "envelope tint, right edge", 1115, 200, envelopePanel },
+        { "gutter between envelope and LFO", 1127, 200, gutter },
+        { "LFO tint in the title strip", 1145, 40, envelopePanel },
+        { "LFO tint right of its switch", 1370, 230, envelopePanel },
+        { "gutter before the output section", 1389, 200, gutter },
+        { "output section in the title strip, plain", 1405, 40, panel },
     });
 }
 
@@ -87,7 +96,7 @@ TEST_F (EffectEditor, paintsTitleSectionTitlesAndDescriptionInTheirColours)
         { "TOVRA", { 10, 4, 46, 26 }, header, palette::accent, 6 },
         { "KOLT", { 57, 4, 40, 26 }, header, palette::accentLight, 6 },
         { "FX", { 101, 4, 30, 26 }, header, over (header, palette::accent.withAlpha ((juce::uint8) 0xB2)), 6 },
-        { "description", { 145, 4, 400, 26 }, header, over (header, palette::subtitleGrey.withAlpha ((juce::uint8) 0x99)), 24 },
+        { "the sound's name", { 145, 4, 400, 26 }, header, over (header, palette::subtitleGrey.withAlpha ((juce::uint8) 0x99)), 24 },
     };
     for (const auto& text : texts)
     {
@@ -102,27 +111,27 @@ TEST_F (EffectEditor, paintsTitleSectionTitlesAndDescriptionInTheirColours)
 
 TEST_F (EffectEditor, knobShowsItsValueArcOnlyAboveTheMinimum)
 {
-    // The drive knob (0, 34, 95, 95) passes 3 o'clock at (84.5, 75).
+    // The drive knob (0, 50, 95, 95) passes 3 o'clock at (84.5, 91).
     setParameter (ids::drive, 0.0f);
-    test::expectPixels (test::renderComponent (*editor), { { "drive at minimum: track", 84, 75, trackGrey } });
+    test::expectPixels (test::renderComponent (*editor), { { "drive at minimum: track", 84, 91, trackGrey } });
     setParameter (ids::drive, 1.0f);
-    test::expectPixels (test::renderComponent (*editor), { { "drive at maximum: arc in accentLight", 84, 75, palette::accentLight } });
+    test::expectPixels (test::renderComponent (*editor), { { "drive at maximum: arc in accentLight", 84, 91, palette::accentLight } });
 }
 
 TEST_F (EffectEditor, comboBoxesSitCentredInTheLowerRowWithTheirArrow)
 {
-    // The boxes are (121, 165, 87, 22) and (216, 165, 87, 22); their arrows point down at x = width - 13.
+    // The boxes are (121, 181, 87, 22) and (216, 181, 87, 22); their arrows point down at x = width - 13.
     test::expectPixels (test::renderComponent (*editor), {
-        { "filter type arrow", 195, 175, palette::accent },
-        { "resonance curve arrow", 290, 175, palette::accent },
-        { "above the filter type box", 160, 162, panel },
-        { "below the resonance curve box", 260, 189, panel },
+        { "filter type arrow", 195, 191, palette::accent },
+        { "resonance curve arrow", 290, 191, palette::accent },
+        { "above the filter type box", 160, 178, panel },
+        { "below the resonance curve box", 260, 205, panel },
     });
 }
 
 TEST_F (EffectEditor, switchesShowTheirParameterState)
 {
-    // Switches at (780, 163) and (882, 163), 90 x 26: the dot sits at x + 13.16 when off and
+    // Switches at (780, 179) and (882, 179), 90 x 26: the dot sits at x + 13.16 when off and
     // x + 76.84 when on, at y + 13.
     const auto envelopeOn = over (palette::envGreen.brighter (0.5f), palette::envGreen.withAlpha ((juce::uint8) 0x33));
     const auto midiOn = over (palette::accent.brighter (0.5f), palette::accent.withAlpha ((juce::uint8) 0x44));
@@ -131,21 +140,21 @@ TEST_F (EffectEditor, switchesShowTheirParameterState)
     setParameter (ids::envelopeOn, 0.0f);
     setParameter (ids::envelopeMidi, 0.0f);
     test::expectPixels (test::renderComponent (*editor), {
-        { "envelope off: dot at the left", 793, 175, offDot },
-        { "envelope off: no dot at the right", 856, 175, juce::Colour (0xFF3A4050u).interpolatedWith (juce::Colour (0xFF252A38u), 0.5f), 3 },
-        { "trigger AUTO: dot at the left", 895, 175, offDot },
+        { "envelope off: dot at the left", 793, 191, offDot },
+        { "envelope off: no dot at the right", 856, 191, juce::Colour (0xFF3A4050u).interpolatedWith (juce::Colour (0xFF252A38u), 0.5f), 3 },
+        { "trigger AUTO: dot at the left", 895, 191, offDot },
     });
 
     setParameter (ids::envelopeOn, 1.0f);
     test::expectPixels (test::renderComponent (*editor), {
-        { "envelope on: green dot at the right", 856, 175, envelopeOn, 3 },
-        { "trigger still AUTO", 895, 175, offDot },
+        { "envelope on: green dot at the right", 856, 191, envelopeOn, 3 },
+        { "trigger still AUTO", 895, 191, offDot },
     });
 
     setParameter (ids::envelopeMidi, 1.0f);
     test::expectPixels (test::renderComponent (*editor), {
-        { "trigger MIDI: blue dot at the right", 958, 175, midiOn, 3 },
-        { "trigger MIDI: blue body", 940, 175, palette::accent.darker (0.1f).interpolatedWith (palette::accent.darker (0.4f), 0.5f), 3 },
+        { "trigger MIDI: blue dot at the right", 958, 191, midiOn, 3 },
+        { "trigger MIDI: blue body", 940, 191, palette::accent.darker (0.1f).interpolatedWith (palette::accent.darker (0.4f), 0.5f), 3 },
     });
 }
 
@@ -157,22 +166,29 @@ struct ControlPlace
 };
 
 const ControlPlace controlPlaces[] = {
-    { ids::drive, 47, 81 },
-    { ids::filterCutoff, 164, 81 },
-    { ids::filterResonance, 259, 81 },
-    { ids::filterType, 150, 176 },
-    { ids::resonanceCurve, 245, 176 },
-    { ids::chorusWet, 376, 81 },
-    { ids::chorusTime, 471, 81 },
-    { ids::chorusRate, 566, 81 },
-    { ids::envelopeAttack, 676, 81 },
-    { ids::envelopeDecay, 756, 81 },
-    { ids::envelopeSustain, 836, 81 },
-    { ids::envelopeRelease, 916, 81 },
-    { ids::envelopeAmount, 996, 81 },
-    { ids::envelopeRetrigger, 1076, 81 },
-    { ids::envelopeOn, 825, 176 },
-    { ids::envelopeMidi, 927, 176 },
+    { ids::drive, 47, 97 },
+    { ids::filterCutoff, 164, 97 },
+    { ids::filterResonance, 259, 97 },
+    { ids::filterType, 150, 192 },
+    { ids::resonanceCurve, 245, 192 },
+    { ids::chorusWet, 376, 97 },
+    { ids::chorusTime, 471, 97 },
+    { ids::chorusRate, 566, 97 },
+    { ids::envelopeAttack, 676, 97 },
+    { ids::envelopeDecay, 756, 97 },
+    { ids::envelopeSustain, 836, 97 },
+    { ids::envelopeRelease, 916, 97 },
+    { ids::envelopeAmount, 996, 97 },
+    { ids::envelopeRetrigger, 1076, 97 },
+    { ids::envelopeOn, 825, 192 },
+    { ids::envelopeMidi, 927, 192 },
+    { ids::mix, 1440, 97 },
+    { ids::outputGain, 1440, 192 },
+    { ids::lfoShape, 1320, 97 },
+    { ids::lfoRate, 1178, 97 },
+    { ids::lfoSync, 1298, 192 },
+    { ids::lfoDivision, 1170, 192 },
+    { ids::lfoDepth, 1258, 97 },
 };
 
 template <typename ControlType>
@@ -248,16 +264,23 @@ TEST_F (EffectEditor, controlsMoveTheirParametersAndFollowThem)
 
 TEST_F (EffectEditor, switchesAreToldApartByName)
 {
-    auto* envelopeSwitch = controlAt<juce::ToggleButton> (*editor, 825, 176);
-    auto* midiSwitch = controlAt<juce::ToggleButton> (*editor, 927, 176);
+    auto* envelopeSwitch = controlAt<juce::ToggleButton> (*editor, 825, 192);
+    auto* midiSwitch = controlAt<juce::ToggleButton> (*editor, 927, 192);
+    auto* syncSwitch = controlAt<juce::ToggleButton> (*editor, 1298, 192);
     ASSERT_NE (envelopeSwitch, nullptr);
     ASSERT_NE (midiSwitch, nullptr);
-    EXPECT_EQ (envelopeSwitch->getBounds(), juce::Rectangle<int> (780, 163, 90, 26));
-    EXPECT_EQ (midiSwitch->getBounds(), juce::Rectangle<int> (882, 163, 90, 26));
+    ASSERT_NE (syncSwitch, nullptr);
+    // The envelope's pair centred in its section's lower row; the LFO's switch centred over the two
+    // cells its division box leaves free.
+    EXPECT_EQ (envelopeSwitch->getBounds(), juce::Rectangle<int> (780, 179, 90, 26));
+    EXPECT_EQ (midiSwitch->getBounds(), juce::Rectangle<int> (882, 179, 90, 26));
+    EXPECT_EQ (syncSwitch->getBounds(), juce::Rectangle<int> (1253, 179, 90, 26));
     EXPECT_EQ (envelopeSwitch->getName(), "");
     EXPECT_EQ (midiSwitch->getName(), "midi");
+    EXPECT_EQ (syncSwitch->getName(), "");
     EXPECT_EQ (envelopeSwitch->getButtonText(), "ENV");
     EXPECT_EQ (midiSwitch->getButtonText(), "MIDI");
+    EXPECT_EQ (syncSwitch->getButtonText(), "SYNC");
 }
 
 TEST (EffectEditorState, aNewEditorShowsTheCurrentParameterValues)
@@ -269,9 +292,9 @@ TEST (EffectEditorState, aNewEditorShowsTheCurrentParameterValues)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setVisible (true);
-    auto* filterType = controlAt<juce::ComboBox> (*editor, 150, 176);
-    auto* midiSwitch = controlAt<juce::ToggleButton> (*editor, 927, 176);
-    auto* cutoff = controlAt<juce::Slider> (*editor, 164, 81);
+    auto* filterType = controlAt<juce::ComboBox> (*editor, 150, 192);
+    auto* midiSwitch = controlAt<juce::ToggleButton> (*editor, 927, 192);
+    auto* cutoff = controlAt<juce::Slider> (*editor, 164, 97);
     ASSERT_TRUE (filterType != nullptr && midiSwitch != nullptr && cutoff != nullptr);
     EXPECT_EQ (filterType->getText(), "HP");
     EXPECT_TRUE (midiSwitch->getToggleState());
@@ -289,62 +312,24 @@ TEST (EffectEditorScreenshot, rendersToAPngForPeopleToLookAt)
     EXPECT_GT (file.getSize(), 1000);
 }
 
-// The section titles lie over the tops of the knobs. Each of their pixels must show the title's ink
-// laid over whatever the panel and the knobs drew there, so no knob hides any part of a title.
-TEST_F (EffectEditor, sectionTitlesArePaintedOverTheKnobs)
+// Every section title has a strip of its own above the controls, where nothing else is drawn, in a
+// colour that stands out from the panel behind it by WCAG's measure (4.5 : 1 for normal text).
+TEST_F (EffectEditor, sectionTitlesStandClearOfTheControlsAndReadAtAGlance)
 {
     auto& effectEditor = dynamic_cast<TovraKoltFXAudioProcessorEditor&> (*editor);
-    const auto full = test::renderComponent (*editor);
-
-    // The same editor without what is painted over the children: its own paint, then each child.
-    const auto ownPaint = test::renderOwnPaint (*editor);
-    auto beneath = ownPaint.createCopy();
+    const auto image = test::renderComponent (*editor);
+    for (const auto& section : TovraKoltFXAudioProcessorEditor::sections)
     {
-        juce::Graphics g (beneath);
+        SCOPED_TRACE (section.title);
+        const auto area = effectEditor.titleArea (section);
+        EXPECT_EQ (area.getY(), 34);
         for (auto* child : editor->getChildren())
-            if (child->isVisible())
-                g.drawImageAt (test::renderComponent (*child), child->getX(), child->getY());
-    }
+            EXPECT_FALSE (child->isVisible() && child->getBounds().intersects (area)) << "a control covers the title";
 
-    // The titles alone, on a clear image: their coverage tells where each title has ink.
-    juce::Image titles (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-    {
-        juce::Graphics g (titles);
-        effectEditor.paintOverChildren (g);
-    }
-
-    const struct
-    {
-        const char* title;
-        juce::Rectangle<int> area;
-        juce::Colour ink;
-        int knobPixelsAtLeast; // covered title pixels that lie over a knob
-    } rows[] = {
-        { "DRIVE", { 0, 36, 95, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 1 },
-        { "FILTER", { 117, 36, 190, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 0 },
-        { "CHORUS", { 329, 36, 285, 12 }, palette::subtitleGrey.withAlpha ((juce::uint8) 0x8C), 1 },
-        { "FILTER ENVELOPE", { 636, 36, 480, 12 }, palette::envGreen.withAlpha ((juce::uint8) 0xB2), 1 },
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.title);
-        int inked = 0, overKnobs = 0;
-        for (int y = row.area.getY(); y < row.area.getBottom(); ++y)
-            for (int x = row.area.getX(); x < row.area.getRight(); ++x)
-            {
-                const auto title = titles.getPixelAt (x, y);
-                if (title.getFloatAlpha() < 0.5f * row.ink.getFloatAlpha())
-                    continue;
-                EXPECT_LE (test::channelDifference (title.withAlpha (1.0f), row.ink.withAlpha (1.0f)), 8) << "title colour";
-                ++inked;
-                const auto under = beneath.getPixelAt (x, y);
-                if (test::channelDifference (under, ownPaint.getPixelAt (x, y)) > 2)
-                    ++overKnobs;
-                ASSERT_LE (test::channelDifference (full.getPixelAt (x, y), test::over (under, title)), 3)
-                    << "title pixel hidden at " << x << ", " << y;
-            }
-        EXPECT_GT (inked, 10) << "no title drawn";
-        EXPECT_GE (overKnobs, row.knobPixelsAtLeast);
+        const auto background = section.modulatesCutoff ? envelopePanel : panel;
+        const auto ink = test::strongestInk (image, area, background);
+        EXPECT_GE (test::contrastRatio (ink, background), 4.5) << ink.toDisplayString (true);
+        EXPECT_LE (test::channelDifference (ink, section.modulatesCutoff ? palette::envGreenDark : palette::sectionTitle), 24);
     }
 }
 
@@ -357,18 +342,25 @@ TEST_F (EffectEditor, everyControlTellsItsFullNameAndValue)
         int x, y;    // a point inside the control
         const char* tooltip;
     } rows[] = {
-        { ids::drive, 0.6f, 47, 81, "Drive: 60%" },
-        { ids::filterCutoff, 1250.0f, 164, 81, "Cutoff: 1.25 kHz" },
-        { ids::filterType, 4.0f, 150, 176, "Filter Type: HP" },
-        { ids::resonanceCurve, 0.0f, 245, 176, "Resonance Curve: Quadratic" },
-        { ids::chorusTime, 15.0f, 471, 81, "Chorus Time: 15.0 ms" },
-        { ids::envelopeAttack, 0.035f, 676, 81, "Envelope Attack: 35.0 ms" },
-        { ids::envelopeAmount, -0.25f, 996, 81, "Envelope Amount: -25%" },
-        { ids::envelopeRetrigger, 80.0f, 1076, 81, "Envelope Retrigger: 80.0 ms" },
-        { ids::envelopeOn, 1.0f, 825, 176, "Envelope: On" },
-        { ids::envelopeOn, 0.0f, 825, 176, "Envelope: Off" },
-        { ids::envelopeMidi, 1.0f, 927, 176, "Envelope Trigger: MIDI" },
-        { ids::envelopeMidi, 0.0f, 927, 176, "Envelope Trigger: Auto" },
+        { ids::drive, 0.6f, 47, 97, "Drive: 60%" },
+        { ids::filterCutoff, 1250.0f, 164, 97, "Cutoff: 1.25 kHz" },
+        { ids::filterType, 4.0f, 150, 192, "Filter Type: HP" },
+        { ids::resonanceCurve, 0.0f, 245, 192, "Resonance Curve: Quadratic" },
+        { ids::chorusTime, 15.0f, 471, 97, "Chorus Time: 15.0 ms" },
+        { ids::envelopeAttack, 0.035f, 676, 97, "Envelope Attack: 35.0 ms" },
+        { ids::envelopeAmount, -0.25f, 996, 97, "Envelope Amount: -25%" },
+        { ids::envelopeRetrigger, 80.0f, 1076, 97, "Envelope Retrigger: 80.0 ms" },
+        { ids::envelopeOn, 1.0f, 825, 192, "Envelope: On" },
+        { ids::envelopeOn, 0.0f, 825, 192, "Envelope: Off" },
+        { ids::envelopeMidi, 1.0f, 927, 192, "Envelope Trigger: MIDI" },
+        { ids::envelopeMidi, 0.0f, 927, 192, "Envelope Trigger: Auto" },
+        { ids::mix, 0.35f, 1440, 97, "Mix: 35%" },
+        { ids::outputGain, -6.0f, 1440, 192, "Output: -6.0 dB" },
+        { ids::lfoShape, 3.0f, 1320, 97, "LFO Shape: Square" },
+        { ids::lfoRate, 2.5f, 1178, 97, "LFO Rate: 2.50 Hz" },
+        { ids::lfoDivision, 8.0f, 1170, 192, "LFO Division: 1/8T" },
+        { ids::lfoSync, 1.0f, 1298, 192, "LFO Sync: On" },
+        { ids::lfoDepth, 1.5f, 1258, 97, "LFO Depth: 1.50 oct" },
     };
     for (const auto& row : rows)
     {
@@ -391,6 +383,109 @@ TEST_F (EffectEditor, everyControlTellsItsFullNameAndValue)
         ASSERT_NE (control, nullptr);
         EXPECT_NE (control, editor.get()) << "no accessible title";
     }
+}
+
+// The header browses the effect's own bank: its name line, the menu by category, stepping through the
+// sounds with the controls following, and presets as ".tkfxpreset" files in the user's TovraKoltFX
+// folder, loaded back through the browser.
+TEST_F (EffectEditor, theHeaderBrowsesTheEffectsOwnBankAndPresets)
+{
+    auto& browser = dynamic_cast<TovraKoltFXAudioProcessorEditor&> (*editor).soundBrowser;
+    EXPECT_EQ (browser.soundDescription(), "Init");
+
+    int items = 0;
+    juce::StringArray headers;
+    const auto menu = browser.createSoundMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            headers.add (item.text);
+        else
+            EXPECT_EQ (item.text, juce::String (effectFactorySounds[items++].name));
+    }
+    EXPECT_EQ (items, numEffectFactorySounds);
+    EXPECT_EQ (headers, juce::StringArray ({ "Envelope", "Sweep", "Tone", "Space" }));
+
+    auto* next = dynamic_cast<juce::Button*> (editor->getComponentAt (editor->getWidth() - 135, 17));
+    ASSERT_NE (next, nullptr);
+    next->onClick();
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (browser.soundDescription(), juce::String (effectFactorySounds[1].category) + "  |  " + effectFactorySounds[1].name);
+    auto* cutoff = controlAt<juce::Slider> (*editor, 164, 97);
+    ASSERT_NE (cutoff, nullptr);
+    EXPECT_NEAR (cutoff->getValue(), processor.parameters.getRawParameterValue (ids::filterCutoff)->load(), 0.01);
+
+    setParameter (ids::mix, 0.4f);
+    EXPECT_EQ (browser.soundDescription(), juce::String (effectFactorySounds[1].category) + "  |  " + effectFactorySounds[1].name + "  (modified)");
+    EXPECT_EQ (browser.proposedPresetFile(),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("TovraKoltFX").getChildFile (juce::String (effectFactorySounds[1].name) + ".tkfxpreset"));
+
+    const juce::TemporaryFile preset (".tkfxpreset");
+    const auto saved = [this]
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }();
+    ASSERT_TRUE (preset.getFile().replaceWithData (saved.getData(), saved.getSize()));
+    processor.setCurrentProgram (0);
+    SoundBrowser::completePresetLoad (&browser, preset.getFile(), [] (const juce::String&, const juce::String&) { ADD_FAILURE() << "an alert"; });
+    EXPECT_NEAR (processor.parameters.getRawParameterValue (ids::mix)->load(), 0.4f, 1.0e-6f);
+    EXPECT_EQ (processor.getCurrentProgram(), 1) << "the loaded sound names the program it came from";
+}
+
+// The player's own sounds follow the bank under "User", their folders as sub-menus; choosing one
+// loads it as one undo step, and a file that is no sound of the effect changes nothing and says so.
+TEST_F (EffectEditor, theSoundMenuListsThePlayersOwnSoundsAndLoadsThemAsOneUndoStep)
+{
+    const juce::TemporaryFile scratch;
+    const auto dataHome = scratch.getFile();
+    const test::ScopedEnvironment data ("XDG_DATA_HOME", dataHome.getFullPathName().toStdString());
+    const auto folder = dataHome.getChildFile ("TovraKoltFX/Presets");
+
+    TovraKoltFXAudioProcessor halfWet;
+    halfWet.parameters.getParameter (ids::mix)->setValueNotifyingHost (0.25f);
+    const auto sound = soundStateOf (halfWet);
+    ASSERT_TRUE (folder.getChildFile ("Parallel").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Parallel/Half Wet.tkfxpreset").replaceWithData (sound.getData(), sound.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("Broken.tkfxpreset").replaceWithText ("no sound"));
+
+    auto& browser = dynamic_cast<TovraKoltFXAudioProcessorEditor&> (*editor).soundBrowser;
+    std::map<juce::String, int> userItems;
+    juce::StringArray subMenus;
+    bool inUserSection = false;
+    const auto menu = browser.createSoundMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        inUserSection = inUserSection || (item.isSectionHeader && item.text == "User");
+        if (inUserSection && item.subMenu != nullptr)
+            subMenus.add (item.text);
+        if (inUserSection && item.itemID != 0)
+            userItems[item.text] = item.itemID;
+    }
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Parallel" }));
+    ASSERT_EQ (userItems.size(), 2u);
+    ASSERT_EQ (userItems.count ("Half Wet"), 1u);
+    ASSERT_EQ (userItems.count ("Broken"), 1u);
+
+    const auto mix = [this] { return processor.parameters.getRawParameterValue (ids::mix)->load(); };
+    juce::StringArray alerts;
+    const auto recordAlert = [&alerts] (const juce::String&, const juce::String& message) { alerts.add (message); };
+
+    browser.runSoundMenuItem (userItems["Half Wet"], recordAlert);
+    EXPECT_NEAR (mix(), 0.25f, 1.0e-6f);
+    EXPECT_TRUE (alerts.isEmpty());
+
+    browser.runSoundMenuItem (userItems["Broken"], recordAlert);
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("Broken.tkfxpreset")) << alerts[0];
+    EXPECT_NEAR (mix(), 0.25f, 1.0e-6f);
+
+    ASSERT_TRUE (processor.getPlayerTools().undoHistory.undo());
+    EXPECT_NEAR (mix(), 1.0f, 1.0e-6f) << "one undo step brings back the sound before";
+    dataHome.deleteRecursively();
 }
 } // namespace
 } // namespace tovrakolt

@@ -2,6 +2,8 @@
 
 #include "app/ParameterIds.h"
 #include "dsp/DriveStage.h"
+#include "fx/FactoryBank.h"
+#include "tests/helpers/MovingPlayHead.h"
 #include "tests/helpers/RealTimeAudit.h"
 #include "tests/helpers/Signals.h"
 
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -213,12 +217,19 @@ const ParameterRow parameterTable[] = {
     { "env_amt", "Env Amount", Kind::Float, 0.5f, -1.0f, 1.0f },
     { "env_midi", "Env MIDI", Kind::Bool, 0.0f },
     { "env_rtg", "Env Retrigger", Kind::Float, 80.0f, 5.0f, 500.0f, 0.35f },
+    { "mix", "Mix", Kind::Float, 1.0f, 0.0f, 1.0f },
+    { "out_gain", "Output", Kind::Float, 0.0f, -24.0f, 12.0f },
+    { "lfo_shape", "LFO Shape", Kind::Choice, 0.0f },
+    { "lfo_rate", "LFO Rate", Kind::Float, 1.0f, 0.05f, 20.0f, 0.25f },
+    { "lfo_sync", "LFO Sync", Kind::Bool, 0.0f },
+    { "lfo_div", "LFO Division", Kind::Choice, 4.0f },
+    { "lfo_depth", "LFO Depth", Kind::Float, 0.0f, 0.0f, 4.0f },
 };
 
-TEST_F (FxProcessorTest, exposesSixteenParametersInOrderWithTheirDefaults)
+TEST_F (FxProcessorTest, exposesItsParametersInOrderWithTheirDefaults)
 {
     const auto& list = processor.getParameters();
-    ASSERT_EQ (list.size(), 16);
+    ASSERT_EQ (list.size(), (int) std::size (parameterTable));
 
     for (int index = 0; index < list.size(); ++index)
     {
@@ -265,6 +276,43 @@ TEST_F (FxProcessorTest, choiceParametersListTheirItemsInIndexOrder)
     EXPECT_EQ (curve->choices, juce::StringArray ({ "Quadratic", "Cubic" }));
     EXPECT_EQ (type->getCurrentChoiceName(), "LP24");
     EXPECT_EQ (curve->getCurrentChoiceName(), "Cubic");
+
+    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::lfoShape));
+    auto* division = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::lfoDivision));
+    ASSERT_NE (shape, nullptr);
+    ASSERT_NE (division, nullptr);
+    EXPECT_EQ (shape->choices, juce::StringArray ({ "Sine", "Triangle", "Saw", "Square", "Random" }));
+    EXPECT_EQ (division->choices, juce::StringArray ({ "1/1", "1/2", "1/2T", "1/4.", "1/4", "1/4T", "1/8.", "1/8", "1/8T",
+                                                       "1/16.", "1/16", "1/16T", "1/32" }));
+    EXPECT_EQ (shape->getCurrentChoiceName(), "Sine");
+    EXPECT_EQ (division->getCurrentChoiceName(), "1/4");
+}
+
+// A state saved before Mix, Output and the LFO existed names only the first sixteen parameters: it
+// brings those back and gives the later ones their defaults, whatever they were set to, so an old
+// sound is heard as it was.
+TEST_F (FxProcessorTest, aStateFromBeforeTheLaterParametersGivesThemTheirDefaults)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+
+    juce::XmlElement old ("TovraKoltFX");
+    for (int index = 0; index < 16; ++index)
+    {
+        auto* param = old.createNewChildElement ("PARAM");
+        param->setAttribute ("id", parameterTable[index].id);
+        param->setAttribute ("value", index == 1 ? 700.0 : (double) parameterTable[index].defaultValue);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (old, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        const auto expected = juce::String (row.id) == ids::filterCutoff ? 700.0f : row.defaultValue;
+        EXPECT_NEAR (rawValue (processor, row.id), expected, 1.0e-6f * std::max (1.0f, std::abs (expected)));
+    }
 }
 
 TEST_F (FxProcessorTest, skewedRangesPutTheirMidpointWhereTheKnobNeedsIt)
@@ -702,6 +750,144 @@ TEST_F (FxProcessorTest, blockWithNotesDoesNotAllocate)
         processor.processBlock (buffer, midi);
         EXPECT_EQ (audit.finish().allocations, 0);
     }
+}
+
+//==============================================================================
+// The synced LFO in a host whose transport starts in the middle of a bar and later jumps: a square
+// wave raises the cutoff for the first half of each cycle, so the filtered tone rises where every
+// cycle starts, on the song's grid of note values counted from its start, wherever playing began.
+struct BeatLock
+{
+    const char* name;
+    double beatsPerMinute;
+    int division;
+    double quarterNotesPerCycle;
+    double startQuarterNotes, jumpQuarterNotes;
+};
+
+std::ostream& operator<< (std::ostream& out, const BeatLock& lock) { return out << lock.name; }
+
+class SyncedLfoTest : public testing::TestWithParam<BeatLock>
+{
+};
+
+TEST_P (SyncedLfoTest, startsEveryCycleOnTheSongsGrid)
+{
+    const auto& lock = GetParam();
+    TovraKoltFXAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, 512);
+    setParameter (processor, ids::filterCutoff, 1000.0f);
+    setParameter (processor, ids::filterResonance, 0.0f);
+    setParameter (processor, ids::lfoShape, 3.0f); // Square
+    setParameter (processor, ids::lfoSync, 1.0f);
+    setParameter (processor, ids::lfoDivision, (float) lock.division);
+    setParameter (processor, ids::lfoDepth, 2.0f);
+
+    const double samplesPerQuarterNote = sampleRate * 60.0 / lock.beatsPerMinute;
+    const auto songSample = [&] (double quarterNotes) { return (juce::int64) std::llround (quarterNotes * samplesPerQuarterNote); };
+    test::MovingPlayHead playHead (sampleRate, lock.beatsPerMinute);
+    processor.setPlayHead (&playHead);
+
+    const int blockSize = 512;
+    const auto tone = test::sine (2000.0f, (float) sampleRate, (std::size_t) (6.0 * sampleRate), 0.5f);
+    std::vector<float> out;
+    std::vector<juce::int64> positions; // the song sample of each output sample
+    std::vector<std::size_t> starts;    // where playing started or jumped, in output samples
+    const auto play = [&] (juce::int64 from, double seconds)
+    {
+        playHead.play (from);
+        starts.push_back (out.size());
+        for (int block = 0; block < (int) (seconds * sampleRate) / blockSize; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.copyFrom (0, 0, tone.data() + out.size(), blockSize);
+            buffer.copyFrom (1, 0, tone.data() + out.size(), blockSize);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                out.push_back (buffer.getSample (0, i));
+                positions.push_back (playHead.getSample() + i);
+            }
+            playHead.advance (blockSize);
+        }
+    };
+    play (songSample (lock.startQuarterNotes), 3.0);
+    play (songSample (lock.jumpQuarterNotes), 2.0);
+    processor.setPlayHead (nullptr);
+
+    constexpr std::size_t frame = 24; // half a millisecond
+    const auto levels = test::frameLevels (out, frame);
+    const auto [lowest, highest] = std::minmax_element (levels.begin(), levels.end());
+    ASSERT_GT (*highest / *lowest, 100.0);
+    // A falling cutoff makes the level waver on its way down: only a rise from near the bottom counts.
+    const auto rises = test::risingCrossings (levels, 0.5 * (*lowest + *highest), 0.1 * *highest);
+
+    const double cycleSamples = lock.quarterNotesPerCycle * samplesPerQuarterNote;
+    const double expectedRises = 5.0 * sampleRate / cycleSamples;
+    EXPECT_GE ((double) rises.size(), expectedRises - 3.0);
+    for (const auto rise : rises)
+    {
+        const auto index = (std::size_t) (rise * (double) frame);
+        // Starting or jumping into the upper half of a cycle raises the level there and then (in the
+        // frames around the jump, or the first few milliseconds after it).
+        if (std::any_of (starts.begin(), starts.end(), [&] (auto start) { return index + 2 * frame >= start && index < start + 240; }))
+            continue;
+        const auto song = (double) positions[index] + (rise * (double) frame - (double) index);
+        // At a cycle's start, later by no more than the filter takes to open and the level to show it,
+        // earlier by no more than a level frame that takes in the sound after it.
+        const double sinceCycleStart = song - std::round (song / cycleSamples) * cycleSamples;
+        EXPECT_GT (sinceCycleStart, -(double) frame) << "a rise at song sample " << song;
+        EXPECT_LT (sinceCycleStart, 0.003 * sampleRate) << "a rise at song sample " << song;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (TemposAndDivisions, SyncedLfoTest, testing::Values (
+    BeatLock { "quarterAt120", 120.0, 4, 1.0, 2.37, 17.81 },
+    BeatLock { "eighthTripletAt93", 93.0, 8, 1.0 / 3.0, 0.6, 5.1 },
+    BeatLock { "halfAt150", 150.0, 1, 2.0, 6.9, 1.2 },
+    BeatLock { "dottedSixteenthAt60", 60.0, 9, 0.375, 3.3, 40.55 },
+    BeatLock { "wholeAt128", 128.0, 0, 4.0, 13.0, 2.5 }),
+    [] (const auto& instance) { return std::string (instance.param.name); });
+
+//==============================================================================
+// The factory bank as the effect's programs, the way hosts use them.
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+TEST (FxPrograms, areTheFactoryBankAndARestoredStateNamesItsProgram)
+{
+    TovraKoltFXAudioProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), numEffectFactorySounds);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.programs.isCurrentModified());
+    EXPECT_EQ (processor.getProgramName (numEffectFactorySounds), "");
+
+    for (int program = numEffectFactorySounds - 1; program >= 0; --program)
+    {
+        SCOPED_TRACE (effectFactorySounds[program].name);
+        EXPECT_EQ (processor.getProgramName (program), juce::String (effectFactorySounds[program].name));
+        EXPECT_EQ (processor.programs.category (program), juce::String (effectFactorySounds[program].category));
+
+        // Choosing a sound after Mix, Output and the LFO were moved gives exactly that sound.
+        setParameter (processor, ids::mix, 0.3f);
+        setParameter (processor, ids::lfoDepth, 3.0f);
+        processor.setCurrentProgram (program);
+        EXPECT_EQ (stateOf (processor), juce::MemoryBlock (effectFactorySounds[program].stateBlock, effectFactorySounds[program].size));
+
+        TovraKoltFXAudioProcessor restored;
+        const auto saved = stateOf (processor);
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (restored.getCurrentProgram(), program);
+        EXPECT_FALSE (restored.programs.isCurrentModified());
+    }
+
+    setParameter (processor, ids::filterCutoff, 345.0f);
+    EXPECT_TRUE (processor.programs.isCurrentModified());
 }
 } // namespace
 } // namespace tovrakolt

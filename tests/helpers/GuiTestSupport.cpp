@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tovrakolt::test
@@ -65,6 +66,21 @@ void expectPixels (const juce::Image& image, const std::vector<PixelProbe>& prob
             << "at (" << probe.x << ", " << probe.y << ") expected " << describe (probe.expected)
             << ", got " << describe (actual);
     }
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour colour)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const double c = channel / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
 juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)

@@ -32,6 +32,10 @@ int channelDifference (juce::Colour a, juce::Colour b);
 // The colour the background shows where a colour with opacity is painted over it.
 juce::Colour over (juce::Colour background, juce::Colour paint);
 
+// The contrast ratio of two colours by WCAG 2: (L1 + 0.05) / (L2 + 0.05) of their relative
+// luminances, the lighter one's first; 1 for equal colours, 21 for black on white.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
 // The pixel of the area that differs most from the background: the fully inked part of a text.
 juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background);
 

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -199,15 +200,20 @@ std::vector<std::string> JackSession::connectRecorderToProgram (std::chrono::mil
             if (port.rfind ("system:", 0) != 0 && port.rfind ("tovrakolt-recorder:", 0) != 0)
                 programPorts.push_back (port);
 
+        // A program registers its ports before its client is active, and JACK refuses to connect the
+        // ports of an inactive client, so a refused connection is tried again until the deadline.
         if (programPorts.size() >= 2)
         {
             programPorts.resize (2);
-            for (int channel = 0; channel < 2; ++channel)
-                if (jack_connect (client->handle, programPorts[static_cast<std::size_t> (channel)].c_str(),
-                                  jack_port_name (client->inputs[channel]))
-                    != 0)
-                    return {};
-            return programPorts;
+            auto connected = true;
+            for (int channel = 0; channel < 2 && connected; ++channel)
+            {
+                const auto result = jack_connect (client->handle, programPorts[static_cast<std::size_t> (channel)].c_str(),
+                                                  jack_port_name (client->inputs[channel]));
+                connected = result == 0 || result == EEXIST;
+            }
+            if (connected)
+                return programPorts;
         }
         if (Clock::now() >= deadline)
             return {};

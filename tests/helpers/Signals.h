@@ -46,4 +46,31 @@ double crossingFrequency (const float* samples, std::size_t numSamples, double s
 double brightness (const float* samples, std::size_t numSamples);
 
 double toDecibels (double gain);
+
+// Music to run effects on, at full scale (the loudest sample is 1 or -1), the same in both channels:
+// a tight drum loop (kick on every beat, snare on the back beats, closed hi-hats on the eighths, each
+// hit dying away to below -62 dB before the next), a bass line of sawtooth-like eighth notes around
+// A1, and a held C major chord of detuned sawtooths.
+Stereo drumLoop (double sampleRate, double seconds, double beatsPerMinute = 120.0);
+Stereo bassLine (double sampleRate, double seconds, double beatsPerMinute = 120.0);
+Stereo sustainedChord (double sampleRate, double seconds);
+
+// The power spectrum of a Hann-windowed stretch of numSamples samples (a power of 2): bin k is
+// k * sampleRate / numSamples Hz, up to half the sample rate.
+std::vector<double> powerSpectrum (const float* samples, std::size_t numSamples);
+
+// The spectrum's centre of mass in Hz: the power-weighted mean frequency of the stretch.
+double spectralCentroid (const float* samples, std::size_t numSamples, double sampleRate);
+
+// The share of a signal's power (summed over Hann-windowed stretches of 4096 samples) that lies
+// between two frequencies.
+double powerShareBetween (const std::vector<float>& samples, double sampleRate, double lowHz, double highHz);
+
+// RMS of each whole frame of frameLength samples, in order: a level that follows the sound's movement.
+std::vector<double> frameLevels (const std::vector<float>& samples, std::size_t frameLength);
+
+// Where a track rises through the level, in (fractional) positions of the track, interpolated
+// between the two values around each crossing. A crossing counts only once the track has been below
+// armBelow since the last one, so a level that wavers on its way down adds none.
+std::vector<double> risingCrossings (const std::vector<double>& track, double level, double armBelow);
 } // namespace tovrakolt::test

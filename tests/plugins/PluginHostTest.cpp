@@ -1,12 +1,15 @@
 // The built LV2 and VST3 plug-ins of both programs, loaded the way a DAW loads them: through JUCE's own
 // hosting code, from the bundles in the build folder. Each is scanned, instantiated, its parameters
-// compared with the program's own, its sound compared sample for sample with the render tools, its
-// state restored byte for byte, and its editor opened and closed on a private X display.
+// compared with the program's own, its export from the song's start compared sample for sample with
+// the render tools, its state restored byte for byte, its factory bank listed as programs or presets,
+// and its editor opened and closed on a private X display.
 #include "app/ParameterIds.h"
+#include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
+#include "tests/helpers/MovingPlayHead.h"
 #include "tests/plugins/DesktopHost.h"
 #include "tests/tools/RenderToolRunner.h"
 
@@ -234,11 +237,11 @@ TEST_P (PluginHostTest, offersABypassSwitchAndNoOtherVisibleParameterOfItsOwn)
     EXPECT_EQ (instance->getBypassParameter()->getName (100), "Bypass");
     EXPECT_EQ (ownParametersOf (*instance).size(), (size_t) own->getParameters().size());
 
-    // VST3 hosts choose the synthesizer's programs through a selector with a step per sound; LV2
-    // hosts list them as presets instead, and the effect has none.
+    // VST3 hosts choose a program's factory bank through a selector with a step per sound; LV2 hosts
+    // list the bank as presets instead.
     const auto selectors = std::count_if (instance->getParameters().begin(), instance->getParameters().end(),
                                           [] (auto* parameter) { return isProgramSelector (*parameter); });
-    const bool hasSelector = isSynth (GetParam()) && GetParam().format == Format::vst3;
+    const bool hasSelector = GetParam().format == Format::vst3;
     EXPECT_EQ (selectors, hasSelector ? 1 : 0);
     for (auto* parameter : instance->getParameters())
     {
@@ -387,6 +390,8 @@ struct Rendering
     int lengthInSamples = 0;
 };
 
+constexpr double tempo = 120.0;
+
 constexpr int samplesPerTick = 50;
 
 juce::MemoryBlock ownStateWith (const PluginUnderTest& plugin, const std::map<juce::String, float>& plainValues)
@@ -427,8 +432,11 @@ Rendering synthRendering (const PluginUnderTest& plugin)
 Rendering effectRendering (const PluginUnderTest& plugin)
 {
     Rendering rendering;
+    // The chorus and a synced LFO run by themselves: they follow the host's song position.
     rendering.state = ownStateWith (plugin, { { "drive", 0.5f }, { "f_cut", 700.0f }, { "f_res", 0.7f }, { "f_type", 2.0f },
-                                              { "h_wet", 0.4f }, { "env_on", 1.0f }, { "env_amt", 0.8f } });
+                                              { "h_wet", 0.4f }, { "env_on", 1.0f }, { "env_amt", 0.8f },
+                                              { "lfo_sync", 1.0f }, { "lfo_div", 8.0f }, { "lfo_shape", 1.0f },
+                                              { "lfo_depth", 1.5f }, { "mix", 0.8f } });
     rendering.lengthInSamples = 48000;
     rendering.input.setSize (2, rendering.lengthInSamples);
     juce::Random random (99);
@@ -470,39 +478,63 @@ juce::AudioBuffer<float> renderWithTool (const PluginUnderTest& plugin, const Re
     return test::readWav (output).audio;
 }
 
+// The rendering exported by a host from the song's start: its transport plays from sample 0 at 120 bpm,
+// after the same material was auditioned, in other blocks, while it stood still (and has died away).
 juce::AudioBuffer<float> renderWithPlugin (juce::AudioPluginInstance& instance, const Rendering& rendering)
 {
-    juce::AudioBuffer<float> result (2, rendering.lengthInSamples);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    int nextEvent = 0;
-    for (int start = 0; start < rendering.lengthInSamples; start += blockSize)
+    test::MovingPlayHead playHead (sampleRate, tempo);
+    instance.setPlayHead (&playHead);
+    const auto play = [&instance, &rendering] (test::MovingPlayHead& transport, int hostBlockSize)
     {
-        const auto numSamples = std::min (blockSize, rendering.lengthInSamples - start);
-        buffer.setSize (2, numSamples, false, false, true);
-        buffer.clear();
-        if (rendering.input.getNumSamples() > 0)
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, rendering.input, channel, start, numSamples);
-
-        midi.clear();
-        for (; nextEvent < rendering.notesInTicks.getNumEvents(); ++nextEvent)
+        juce::AudioBuffer<float> result (2, rendering.lengthInSamples);
+        juce::AudioBuffer<float> buffer (2, hostBlockSize);
+        juce::MidiBuffer midi;
+        int nextEvent = 0;
+        for (int start = 0; start < rendering.lengthInSamples; start += hostBlockSize)
         {
-            const auto* event = rendering.notesInTicks.getEventPointer (nextEvent);
-            const auto position = juce::roundToInt (event->message.getTimeStamp()) * samplesPerTick;
-            if (position >= start + numSamples)
-                break;
-            midi.addEvent (event->message, position - start);
-        }
+            const auto numSamples = std::min (hostBlockSize, rendering.lengthInSamples - start);
+            buffer.setSize (2, numSamples, false, false, true);
+            buffer.clear();
+            if (rendering.input.getNumSamples() > 0)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.copyFrom (channel, 0, rendering.input, channel, start, numSamples);
 
-        instance.processBlock (buffer, midi);
-        for (int channel = 0; channel < 2; ++channel)
-            result.copyFrom (channel, start, buffer, channel, 0, numSamples);
+            midi.clear();
+            for (; nextEvent < rendering.notesInTicks.getNumEvents(); ++nextEvent)
+            {
+                const auto* event = rendering.notesInTicks.getEventPointer (nextEvent);
+                const auto position = juce::roundToInt (event->message.getTimeStamp()) * samplesPerTick;
+                if (position >= start + numSamples)
+                    break;
+                midi.addEvent (event->message, position - start);
+            }
+
+            instance.processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, start, buffer, channel, 0, numSamples);
+            transport.advance (numSamples);
+        }
+        return result;
+    };
+
+    // Auditioned with the transport stopped, then silence for it to die away: the effect's resonant
+    // filter rings on below -200 dB for some seconds.
+    play (playHead, 300);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::MidiBuffer noMidi;
+    for (int block = 0; block < (int) (8.0 * sampleRate) / blockSize; ++block)
+    {
+        silence.clear();
+        instance.processBlock (silence, noMidi);
     }
-    return result;
+
+    playHead.play (0);
+    auto exported = play (playHead, blockSize);
+    instance.setPlayHead (nullptr);
+    return exported;
 }
 
-TEST_P (PluginHostTest, soundsSampleForSampleLikeTheRenderTool)
+TEST_P (PluginHostTest, exportsFromTheSongsStartSampleForSampleLikeTheRenderTool)
 {
     const ScratchFolder folder;
     const auto rendering = isSynth (GetParam()) ? synthRendering (GetParam()) : effectRendering (GetParam());
@@ -551,8 +583,8 @@ TEST_P (PluginHostTest, opensAndClosesItsEditorOnAPrivateDisplay)
     ASSERT_NE (instance, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), isSynth (GetParam()) ? 804 : 1116);
-    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 678 : 224);
+    EXPECT_EQ (editor->getWidth(), isSynth (GetParam()) ? 804 : 1480);
+    EXPECT_EQ (editor->getHeight(), isSynth (GetParam()) ? 678 : 240);
 
     // The host's window holds the editor, as a DAW's plug-in window does.
     const auto title = std::string ("plug-in editor of ") + GetParam().program;
@@ -606,9 +638,9 @@ INSTANTIATE_TEST_SUITE_P (BothProgramsInBothFormats, PluginHostTest,
                                              PluginUnderTest { "TovraKoltFX", Format::vst3 },
                                              PluginUnderTest { "TovraKoltFX", Format::lv2 }));
 
-// The synthesizer's factory bank as a DAW meets it: VST3 hosts list it as the program list, LV2 hosts
-// as the plug-in's presets (in an order of their own, so sounds are matched by name).
-class SynthPluginBank : public PluginHostTest
+// A program's factory bank as a DAW meets it: VST3 hosts list it as the program list, LV2 hosts as the
+// plug-in's presets (in an order of their own, so sounds are matched by name).
+class PluginBank : public PluginHostTest
 {
 protected:
     // Lets the host hand a program change to the plug-in: a block for the processor, then the
@@ -625,17 +657,20 @@ protected:
         }
     }
 
-    static int bankIndexOf (const juce::String& name)
+    const FactorySound* bank() const { return isSynth (GetParam()) ? factorySounds : effectFactorySounds; }
+    int bankSize() const { return isSynth (GetParam()) ? numFactorySounds : numEffectFactorySounds; }
+
+    int bankIndexOf (const juce::String& name) const
     {
-        for (int program = 0; program < numFactorySounds; ++program)
-            if (name == factorySounds[program].name)
+        for (int program = 0; program < bankSize(); ++program)
+            if (name == bank()[program].name)
                 return program;
         return -1;
     }
 
-    static juce::MemoryBlock factoryBlock (int program)
+    juce::MemoryBlock factoryBlock (int program) const
     {
-        return { factorySounds[program].stateBlock, factorySounds[program].size };
+        return { bank()[program].stateBlock, bank()[program].size };
     }
 
     juce::MemoryBlock ownBlockOf (juce::AudioPluginInstance& instance) const
@@ -646,13 +681,13 @@ protected:
     }
 };
 
-TEST_P (SynthPluginBank, listsEverySoundAndChoosingOneLoadsIt)
+TEST_P (PluginBank, listsEverySoundAndChoosingOneLoadsIt)
 {
     const auto instance = load();
     ASSERT_NE (instance, nullptr);
-    ASSERT_EQ (instance->getNumPrograms(), numFactorySounds);
+    ASSERT_EQ (instance->getNumPrograms(), bankSize());
 
-    std::vector<bool> seen ((size_t) numFactorySounds, false);
+    std::vector<bool> seen ((size_t) bankSize(), false);
     // Backwards, so that every choice is a change for the host as well.
     for (int program = instance->getNumPrograms() - 1; program >= 0; --program)
     {
@@ -671,14 +706,16 @@ TEST_P (SynthPluginBank, listsEverySoundAndChoosingOneLoadsIt)
 
 // A session saved after the user changed a factory sound comes back as it was saved, although the
 // host shows and syncs the program it came from.
-TEST_P (SynthPluginBank, aRestoredSessionIsNotOverwrittenByItsProgram)
+TEST_P (PluginBank, aRestoredSessionIsNotOverwrittenByItsProgram)
 {
-    const auto chosen = numFactorySounds / 2;
-    TovraKoltAudioProcessor own;
-    own.setCurrentProgram (chosen);
-    own.parameters.getParameter (ids::filterCutoff)->setValueNotifyingHost (0.123f);
+    const auto chosen = bankSize() / 2;
+    const auto own = createOwnProcessor (GetParam());
+    own->setCurrentProgram (chosen);
+    for (auto* parameter : own->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == ids::filterCutoff)
+            ranged->setValueNotifyingHost (0.123f);
     juce::MemoryBlock saved;
-    own.getStateInformation (saved);
+    own->getStateInformation (saved);
 
     juce::MemoryBlock session;
     {
@@ -700,13 +737,15 @@ TEST_P (SynthPluginBank, aRestoredSessionIsNotOverwrittenByItsProgram)
     EXPECT_EQ (ownBlockOf (*reopened), saved);
     if (GetParam().format == Format::vst3)
     {
-        EXPECT_EQ (reopened->getProgramName (reopened->getCurrentProgram()), juce::String (factorySounds[chosen].name))
+        EXPECT_EQ (reopened->getProgramName (reopened->getCurrentProgram()), juce::String (bank()[chosen].name))
             << "the host shows the program the sound came from";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothFormats, SynthPluginBank,
+INSTANTIATE_TEST_SUITE_P (BothProgramsInBothFormats, PluginBank,
                           ::testing::Values (PluginUnderTest { "TovraKolt", Format::vst3 },
-                                             PluginUnderTest { "TovraKolt", Format::lv2 }));
+                                             PluginUnderTest { "TovraKolt", Format::lv2 },
+                                             PluginUnderTest { "TovraKoltFX", Format::vst3 },
+                                             PluginUnderTest { "TovraKoltFX", Format::lv2 }));
 } // namespace
 } // namespace tovrakolt

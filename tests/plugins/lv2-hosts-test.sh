@@ -45,7 +45,7 @@ lv2info)
         echo "$uri: $class, $parameters parameters"
     done <<END
 $synth|Instrument Plugin|47|audio_out_1,audio_out_2
-$effect|Filter Plugin|16|audio_in_1,audio_in_2,audio_out_1,audio_out_2
+$effect|Filter Plugin|23|audio_in_1,audio_in_2,audio_out_1,audio_out_2
 END
     ;;
 

@@ -50,7 +50,7 @@ TEST_F (PresetsTest, saving_changing_and_loading_restores_every_parameter)
 {
     setDistinctSound (processor);
     const auto saved = parameterValues (processor);
-    savePreset (processor, folder.getChildFile ("lead"), recorder());
+    savePreset (processor, folder.getChildFile ("lead"), synthPresetFormat, recorder());
 
     juce::Random random (7);
     randomizeParameters (processor.parameters, random, {});
@@ -81,7 +81,7 @@ TEST_F (PresetsTest, the_chosen_name_always_ends_in_the_preset_extension)
         folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory().wasOk());
 
-        savePreset (processor, folder.getChildFile (c.typed), recorder());
+        savePreset (processor, folder.getChildFile (c.typed), synthPresetFormat, recorder());
 
         const auto written = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
         ASSERT_EQ (written.size(), 1);
@@ -95,7 +95,7 @@ TEST_F (PresetsTest, a_preset_is_the_state_block_and_loads_like_a_saved_state)
     setDistinctSound (processor);
     const auto sound = parameterValues (processor);
     const auto preset = folder.getChildFile ("pad.tkpreset");
-    savePreset (processor, preset, recorder());
+    savePreset (processor, preset, synthPresetFormat, recorder());
 
     // What the standalone window's "Save current state..." writes at the same moment.
     const auto stateFile = folder.getChildFile ("pad.state");
@@ -139,12 +139,12 @@ TEST_F (PresetsTest, a_preset_that_cannot_be_written_shows_the_save_alert)
         SCOPED_TRACE (c.what);
         alerts.clear();
 
-        savePreset (processor, c.chosen, recorder());
+        savePreset (processor, c.chosen, synthPresetFormat, recorder());
 
         ASSERT_EQ (alerts.size(), 1u);
         EXPECT_EQ (alerts[0].title, "Error whilst saving");
         EXPECT_EQ (alerts[0].message, "Couldn't write to the specified file!");
-        EXPECT_FALSE (presetFileFor (c.chosen).existsAsFile());
+        EXPECT_FALSE (presetFileFor (c.chosen, synthPresetFormat).existsAsFile());
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F (PresetsTest, saving_over_a_preset_the_chooser_did_not_ask_about_asks_fir
     const auto existing = folder.getChildFile ("lead.tkpreset");
     ASSERT_TRUE (existing.replaceWithText ("an earlier sound"));
     TovraKoltAudioProcessorEditor editor (processor);
-    const TovraKoltAudioProcessorEditor::SafeEditor weakEditor (&editor);
+    const juce::WeakReference<SoundBrowser> browser (&editor.soundBrowser);
 
     std::vector<juce::File> asked;
     std::function<void()> replace;
@@ -206,7 +206,7 @@ TEST_F (PresetsTest, saving_over_a_preset_the_chooser_did_not_ask_about_asks_fir
     };
 
     // "lead" typed: SAVE would write lead.tkpreset, which the chooser did not ask about.
-    TovraKoltAudioProcessorEditor::completePresetSave (weakEditor, folder.getChildFile ("lead"), recorder(), ask);
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("lead"), recorder(), ask);
     ASSERT_EQ (asked, std::vector<juce::File> { existing });
     EXPECT_EQ (existing.loadFileAsString(), "an earlier sound") << "nothing is written before the answer";
     replace();
@@ -215,12 +215,12 @@ TEST_F (PresetsTest, saving_over_a_preset_the_chooser_did_not_ask_about_asks_fir
     // "lead.tkpreset" typed: the chooser asked about that very file already.
     ASSERT_TRUE (existing.replaceWithText ("an earlier sound"));
     asked.clear();
-    TovraKoltAudioProcessorEditor::completePresetSave (weakEditor, existing, recorder(), ask);
+    SoundBrowser::completePresetSave (browser, existing, recorder(), ask);
     EXPECT_TRUE (asked.empty());
     EXPECT_EQ (existing.loadFileAsString().substring (0, 4), "VC2!");
 
     // A new name asks nothing.
-    TovraKoltAudioProcessorEditor::completePresetSave (weakEditor, folder.getChildFile ("pad"), recorder(), ask);
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("pad"), recorder(), ask);
     EXPECT_TRUE (asked.empty());
     EXPECT_TRUE (folder.getChildFile ("pad.tkpreset").existsAsFile());
     EXPECT_TRUE (alerts.empty());
@@ -280,7 +280,7 @@ TEST_F (PresetsTest, a_cancelled_chooser_a_folder_or_a_missing_path_loads_nothin
         SCOPED_TRACE (chosen.getFullPathName());
         EXPECT_FALSE (loadPreset (processor, chosen, recorder()));
     }
-    savePreset (processor, juce::File(), recorder());
+    savePreset (processor, juce::File(), synthPresetFormat, recorder());
 
     EXPECT_EQ (parameterValues (processor), before);
     EXPECT_TRUE (alerts.empty());
@@ -290,16 +290,16 @@ TEST_F (PresetsTest, a_cancelled_chooser_a_folder_or_a_missing_path_loads_nothin
 TEST_F (PresetsTest, completions_after_the_editor_is_gone_touch_nothing)
 {
     const auto preset = folder.getChildFile ("keep.tkpreset");
-    savePreset (processor, preset, recorder());
+    savePreset (processor, preset, synthPresetFormat, recorder());
     setDistinctSound (processor);
     const auto before = parameterValues (processor);
 
     auto editor = std::make_unique<TovraKoltAudioProcessorEditor> (processor);
-    const TovraKoltAudioProcessorEditor::SafeEditor weakEditor (editor.get());
+    const juce::WeakReference<SoundBrowser> browser (&editor->soundBrowser);
     editor.reset();
 
-    TovraKoltAudioProcessorEditor::completePresetLoad (weakEditor, preset, recorder());
-    TovraKoltAudioProcessorEditor::completePresetSave (weakEditor, folder.getChildFile ("late"), recorder());
+    SoundBrowser::completePresetLoad (browser, preset, recorder());
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("late"), recorder());
 
     EXPECT_EQ (parameterValues (processor), before);
     EXPECT_FALSE (folder.getChildFile ("late.tkpreset").exists());
@@ -310,11 +310,11 @@ TEST_F (PresetsTest, completions_with_a_live_editor_save_and_load_through_its_pr
 {
     const auto defaults = parameterValues (processor);
     TovraKoltAudioProcessorEditor editor (processor);
-    const TovraKoltAudioProcessorEditor::SafeEditor weakEditor (&editor);
+    const juce::WeakReference<SoundBrowser> browser (&editor.soundBrowser);
 
-    TovraKoltAudioProcessorEditor::completePresetSave (weakEditor, folder.getChildFile ("init"), recorder());
+    SoundBrowser::completePresetSave (browser, folder.getChildFile ("init"), recorder());
     setDistinctSound (processor);
-    TovraKoltAudioProcessorEditor::completePresetLoad (weakEditor, folder.getChildFile ("init.tkpreset"), recorder());
+    SoundBrowser::completePresetLoad (browser, folder.getChildFile ("init.tkpreset"), recorder());
 
     EXPECT_EQ (parameterValues (processor), defaults);
     EXPECT_TRUE (alerts.empty());

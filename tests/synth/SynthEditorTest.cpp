@@ -377,16 +377,16 @@ TEST_F (SynthEditorTest, every_control_tells_its_full_name_and_value)
 // The header's description line names the current sound and marks it once it has been changed.
 TEST_F (SynthEditorTest, header_names_the_sound_and_marks_it_modified)
 {
-    EXPECT_EQ (editor.soundDescription(), "Init");
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), "Init");
     const auto initHeader = renderOwnPaint (editor);
 
     processor.setCurrentProgram (1);
     const auto named = juce::String (factorySounds[1].category) + "  |  " + factorySounds[1].name;
-    EXPECT_EQ (editor.soundDescription(), named);
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), named);
 
     parameter (ids::ampDecay).setValueNotifyingHost (0.91f);
-    EXPECT_EQ (editor.soundDescription(), named + "  (modified)");
-    EXPECT_EQ (editor.proposedPresetFile(), defaultPresetFolder().getChildFile (juce::String (factorySounds[1].name) + ".tkpreset"));
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), named + "  (modified)");
+    EXPECT_EQ (editor.soundBrowser.proposedPresetFile(), synthPresetFormat.folder().getChildFile (juce::String (factorySounds[1].name) + ".tkpreset"));
 
     // The description is drawn in its own rectangle; the rest of the header stays as it was.
     const auto changedHeader = renderOwnPaint (editor);
@@ -423,7 +423,7 @@ TEST_F (SynthEditorTest, previous_and_next_step_through_the_bank_and_wrap_around
     {
         step.button->onClick();
         EXPECT_EQ (processor.getCurrentProgram(), step.expected);
-        EXPECT_FALSE (processor.isCurrentProgramModified());
+        EXPECT_FALSE (processor.programs.isCurrentModified());
         expectControlsShowParameters();
     }
 }
@@ -431,7 +431,7 @@ TEST_F (SynthEditorTest, previous_and_next_step_through_the_bank_and_wrap_around
 TEST_F (SynthEditorTest, the_sound_menu_lists_the_bank_by_category_with_the_current_sound_ticked)
 {
     processor.setCurrentProgram (5);
-    const auto menu = editor.createSoundMenu();
+    const auto menu = editor.soundBrowser.createSoundMenu();
 
     std::vector<juce::String> headers;
     int program = 0;
@@ -465,7 +465,7 @@ TEST_F (SynthEditorTest, the_sound_menu_offers_tunings_and_the_header_names_a_lo
     {
         std::map<juce::String, juce::PopupMenu::Item> entries;
         bool afterSeparator = false;
-        const auto menu = editor.createSoundMenu();
+        const auto menu = editor.soundBrowser.createSoundMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             afterSeparator = afterSeparator || it.getItem().isSeparator;
@@ -485,13 +485,13 @@ TEST_F (SynthEditorTest, the_sound_menu_offers_tunings_and_the_header_names_a_lo
 
     TovraKoltAudioProcessor::NamedTuning fiveEqual { "five-equal", { { "5.scl", "Five\n5\n240.\n480.\n720.\n960.\n2/1\n" }, {} } };
     ASSERT_FALSE (processor.loadTuning (fiveEqual).has_value());
-    EXPECT_EQ (editor.soundDescription(), "Init  (modified)  |  Tuning: five-equal");
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), "Init  (modified)  |  Tuning: five-equal");
 
     entries = tuningEntries();
     EXPECT_FALSE (entries["Equal temperament"].isTicked);
     entries["Equal temperament"].action();
     EXPECT_EQ (processor.getTuningName(), "");
-    EXPECT_EQ (editor.soundDescription(), "Init");
+    EXPECT_EQ (editor.soundBrowser.soundDescription(), "Init");
 }
 
 // Dragging a knob shows its value, in the parameter's words, until the mouse is released.

@@ -53,7 +53,7 @@ TEST_F (SynthPrograms, listTheBankByName)
     for (int program = 0; program < numFactorySounds; ++program)
     {
         EXPECT_EQ (processor.getProgramName (program), juce::String (factorySounds[program].name));
-        EXPECT_EQ (processor.getProgramCategory (program), juce::String (factorySounds[program].category));
+        EXPECT_EQ (processor.programs.category (program), juce::String (factorySounds[program].category));
     }
     EXPECT_EQ (processor.getProgramName (numFactorySounds), "");
     EXPECT_EQ (processor.getProgramName (-1), "");
@@ -62,7 +62,7 @@ TEST_F (SynthPrograms, listTheBankByName)
 TEST_F (SynthPrograms, aNewProcessorIsOnInitUnmodified)
 {
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_FALSE (processor.isCurrentProgramModified());
+    EXPECT_FALSE (processor.programs.isCurrentModified());
 }
 
 TEST_F (SynthPrograms, everyProgramRoundTripsThroughTheStateBlock)
@@ -72,14 +72,14 @@ TEST_F (SynthPrograms, everyProgramRoundTripsThroughTheStateBlock)
         SCOPED_TRACE (factorySounds[program].name);
         processor.setCurrentProgram (program);
         EXPECT_EQ (processor.getCurrentProgram(), program);
-        EXPECT_FALSE (processor.isCurrentProgramModified());
+        EXPECT_FALSE (processor.programs.isCurrentModified());
         EXPECT_EQ (stateOf (processor), juce::MemoryBlock (factorySounds[program].stateBlock, factorySounds[program].size));
 
         // What a host stored for the session brings back the same program.
         TovraKoltAudioProcessor restored;
         restore (restored, stateOf (processor));
         EXPECT_EQ (restored.getCurrentProgram(), program);
-        EXPECT_FALSE (restored.isCurrentProgramModified());
+        EXPECT_FALSE (restored.programs.isCurrentModified());
     }
 }
 
@@ -88,15 +88,15 @@ TEST_F (SynthPrograms, aChangedParameterMarksTheProgramModifiedUntilItIsChosenAg
     processor.setCurrentProgram (3);
     const auto cutoff = processor.parameters.getParameter (ids::filterCutoff)->getValue();
     setNormalised (processor, ids::filterCutoff, cutoff < 0.5f ? cutoff + 0.1f : cutoff - 0.1f);
-    EXPECT_TRUE (processor.isCurrentProgramModified());
+    EXPECT_TRUE (processor.programs.isCurrentModified());
 
     processor.setCurrentProgram (3);
-    EXPECT_FALSE (processor.isCurrentProgramModified());
+    EXPECT_FALSE (processor.programs.isCurrentModified());
     EXPECT_EQ (processor.parameters.getParameter (ids::filterCutoff)->getValue(), cutoff);
 
     setNormalised (processor, ids::filterCutoff, cutoff < 0.5f ? cutoff + 0.1f : cutoff - 0.1f);
     setNormalised (processor, ids::filterCutoff, cutoff);
-    EXPECT_FALSE (processor.isCurrentProgramModified()) << "moved back to the program's value";
+    EXPECT_FALSE (processor.programs.isCurrentModified()) << "moved back to the program's value";
 }
 
 // A host restoring a session sets the state, then shows the processor's current program and
@@ -128,7 +128,7 @@ TEST_F (SynthPrograms, aRestoredSessionNamesItsOwnProgramSoTheHostLeavesItAlone)
         TovraKoltAudioProcessor reopened;
         restore (reopened, saved);
         EXPECT_EQ (reopened.getCurrentProgram(), hostProgram);
-        EXPECT_EQ (reopened.isCurrentProgramModified(), c.changeAfterwards);
+        EXPECT_EQ (reopened.programs.isCurrentModified(), c.changeAfterwards);
 
         if (reopened.getCurrentProgram() != hostProgram)
             reopened.setCurrentProgram (hostProgram);
@@ -145,7 +145,7 @@ TEST_F (SynthPrograms, aSoundUnlikeAnyProgramKeepsTheCurrentProgramMarkedModifie
 
     restore (processor, stateOf (other));
     EXPECT_EQ (processor.getCurrentProgram(), 5);
-    EXPECT_TRUE (processor.isCurrentProgramModified());
+    EXPECT_TRUE (processor.programs.isCurrentModified());
 }
 
 TEST_F (SynthPrograms, programChangesAreReportedToTheHost)

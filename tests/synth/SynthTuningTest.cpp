@@ -367,9 +367,9 @@ TEST_F (SynthTuning, aStateWithoutAReadableTuningPlaysEqualTemperament)
 TEST_F (SynthTuning, aPresetFileCarriesTheTuning)
 {
     load (tuningOf ("19-equal.scl"));
-    const juce::TemporaryFile preset (presetFileExtension);
+    const juce::TemporaryFile preset (synthPresetFormat.extension);
     const auto failIfCalled = [] (const juce::String& title, const juce::String& message) { ADD_FAILURE() << title << ": " << message; };
-    savePreset (*synth, preset.getFile(), failIfCalled);
+    savePreset (*synth, preset.getFile(), synthPresetFormat, failIfCalled);
 
     const auto restored = preparedSynth();
     ASSERT_TRUE (loadPreset (*restored, preset.getFile(), failIfCalled));
@@ -382,13 +382,13 @@ TEST_F (SynthTuning, aPresetFileCarriesTheTuning)
 TEST_F (SynthTuning, aLoadedTuningModifiesTheFactorySoundUntilItIsChosenAgain)
 {
     synth->setCurrentProgram (3);
-    ASSERT_FALSE (synth->isCurrentProgramModified());
+    ASSERT_FALSE (synth->programs.isCurrentModified());
 
     load (tuningOf ("19-equal.scl"));
-    EXPECT_TRUE (synth->isCurrentProgramModified());
+    EXPECT_TRUE (synth->programs.isCurrentModified());
 
     synth->setCurrentProgram (3);
-    EXPECT_FALSE (synth->isCurrentProgramModified());
+    EXPECT_FALSE (synth->programs.isCurrentModified());
     EXPECT_EQ (synth->getTuningName(), "");
 }
 

@@ -135,6 +135,42 @@ TEST_F (EffectRenderToolTest, MidiModeOpensTheFilterAtEachNoteAsDeepAsItsVelocit
     EXPECT_NEAR (between, 1.0, 0.02) << "the filter closes again after each note";
 }
 
+// The synced LFO follows --tempo, and the song starts with the input: a square wave one cycle per
+// quarter note opens the filter on every beat from the first sample on.
+TEST_F (EffectRenderToolTest, TheSyncedLfoPlaysInTheGivenTempoFromTheInputsStart)
+{
+    const auto tone = sine (2000.0f, static_cast<float> (rate), static_cast<std::size_t> (at (4.0)), 0.5f);
+    juce::AudioBuffer<float> steady (2, at (4.0));
+    for (int channel = 0; channel < 2; ++channel)
+        steady.copyFrom (channel, 0, tone.data(), at (4.0));
+    writeWav (folder / "tone.wav", steady, rate);
+
+    const juce::StringArray synced { "--tail", "0", "--set", "f_cut=1000", "--set", "f_res=0", "--set", "lfo_shape=square",
+                                     "--set", "lfo_sync=on", "--set", "lfo_div=1/4", "--set", "lfo_depth=2" };
+    for (const auto tempo : { 120.0, 90.0, 172.0 })
+    {
+        SCOPED_TRACE (tempo);
+        const auto options = tempo == 120.0 ? synced : synced + juce::StringArray { "--tempo", juce::String (tempo) };
+        const auto out = render (options, "tone.wav");
+        std::vector<float> left (out.audio.getReadPointer (0), out.audio.getReadPointer (0) + out.audio.getNumSamples());
+
+        constexpr std::size_t frame = 22; // half a millisecond
+        const auto levels = frameLevels (left, frame);
+        const auto highest = *std::max_element (levels.begin(), levels.end());
+        const auto rises = risingCrossings (levels, 0.5 * highest, 0.1 * highest);
+        const double beat = 60.0 / tempo;
+        EXPECT_GE ((double) rises.size(), 4.0 / beat - 2.0);
+        for (const auto rise : rises)
+        {
+            // On a beat counted from the input's start, after it by no more than the filter takes to open.
+            const double time = rise * frame / rate;
+            const double sinceBeat = time - std::round (time / beat) * beat;
+            EXPECT_GT (sinceBeat, -0.0006) << "a rise at " << time << " s";
+            EXPECT_LT (sinceBeat, 0.003) << "a rise at " << time << " s";
+        }
+    }
+}
+
 TEST_F (EffectRenderToolTest, MonoInputIsFedToBothChannelsLikeTheSameSignalInStereo)
 {
     writeWav (folder / "mono.wav", drumHits (1), rate);

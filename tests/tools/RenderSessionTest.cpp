@@ -354,6 +354,8 @@ TEST_F (RenderSessionTest, CommandLineIsReadWithDefaultsAndBothOptionForms)
     const auto effect = parseArguments ({ "--midi", "/a/notes.mid", "/a/in.wav", "/b/out.wav" }, audioTool);
     EXPECT_EQ (effect.midiNotes, juce::File ("/a/notes.mid"));
     EXPECT_EQ (effect.input.file, juce::File ("/a/in.wav"));
+    EXPECT_EQ (effect.tempo, 120.0);
+    EXPECT_EQ (parseArguments ({ "--tempo", "92.5", "/a/in.wav", "/b/out.wav" }, audioTool).tempo, 92.5);
 
     // "-" is standard input or output; after "--" a name that starts with a dash is a file.
     const auto piped = parseArguments ({ "-", "-" }, audioTool);
@@ -419,6 +421,10 @@ TEST_F (RenderSessionTest, MalformedCommandLinesAreRefusedWithOneLineSayingWhy)
         { { "--max-length", "1e9", "a", "b" }, &midiTool, "--max-length must be between 1 and 86400" },
         { { "--state", "-", "a", "b" }, &midiTool, "only IN and OUT can be -" },
         { { "--midi=-", "a", "b" }, &audioTool, "only IN and OUT can be -" },
+        { { "--tempo", "19.9", "a", "b" }, &audioTool, "--tempo must be between 20 and 300" },
+        { { "--tempo=301", "a", "b" }, &audioTool, "--tempo must be between 20 and 300" },
+        { { "--tempo", "fast", "a", "b" }, &audioTool, "--tempo needs a number" },
+        { { "--tempo", "120", "a", "b" }, &midiTool, "unknown option --tempo" },
         { { "--scale", "s.scl", "a", "b" }, &audioTool, "unknown option --scale" },
         { { "--scale=", "a", "b" }, &tunedTool, "--scale needs a file name" },
         { { "--keymap", "k.kbm", "a", "b" }, &tunedTool, "--keymap maps the keys of a scale; give the scale with --scale" },
@@ -453,6 +459,8 @@ TEST_F (RenderSessionTest, HelpListsEveryParameterAndTheInputConventions)
 
     const auto audioHelp = helpText (audioTool, processor);
     EXPECT_TRUE (audioHelp.contains ("--midi FILE.mid"));
+    EXPECT_TRUE (audioHelp.contains ("--tempo BPM"));
+    EXPECT_FALSE (midiHelp.contains ("--tempo"));
     EXPECT_FALSE (audioHelp.contains ("--sample-rate"));
     EXPECT_TRUE (audioHelp.contains ("a mono IN.wav is fed to both input channels"));
 }

@@ -309,6 +309,63 @@ TEST (FXToggleSwitch, onlyTheExactNameMidiDrawsTheTriggerSwitch)
     }
 }
 
+// A switch's label sits beside its dot, never under it: every fully inked pixel of the label lies
+// inside the body and clear of the dot, whichever side the dot is on.
+TEST (FXToggleSwitch, labelsAreNotCoveredByTheDot)
+{
+    struct Row
+    {
+        const char* name;
+        const char* buttonText;
+        bool on;
+        const char* label;
+    };
+    const Row rows[] = {
+        { "", "ENV", false, "ENV  OFF" }, { "", "ENV", true, "ENV  ON" },
+        { "midi", "MIDI", false, "AUTO" }, { "midi", "MIDI", true, "MIDI" },
+        { "", "SYNC", false, "SYNC  OFF" }, { "", "SYNC", true, "SYNC  ON" },
+    };
+
+    FXTovraLAF lookAndFeel;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        juce::ToggleButton toggle;
+        toggle.setName (row.name);
+        toggle.setButtonText (row.buttonText);
+        toggle.setToggleState (row.on, juce::dontSendNotification);
+        Backdrop backdrop (lookAndFeel, toggle, { 0, 0, 90, 26 });
+        const auto image = test::renderComponent (backdrop);
+
+        // The dot (radius 6.16) at x 13.16 when off and 76.84 when on. A fully inked label pixel is
+        // near white when on (every channel above 0xE0, which neither the body, the dot nor its glow
+        // reach) and the label's grey when off (the dot's grey is darker). The band searched lies
+        // inside the rounded body.
+        const float dotX = row.on ? 76.84f : 13.16f;
+        const auto isLabel = [on = row.on] (juce::Colour c)
+        {
+            if (on)
+                return std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) >= 0xE0;
+            return test::channelDifference (c, juce::Colour (0xFF7A8494u)) <= 16;
+        };
+        int inked = 0, left = 90, right = 0;
+        for (int y = 8; y <= 18; ++y)
+            for (int x = 6; x <= 84; ++x)
+                if (isLabel (image.getPixelAt (x, y)))
+                {
+                    ++inked;
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        EXPECT_GT (inked, 10) << "no label drawn";
+        EXPECT_LT (right, 84) << "the label runs to the body's end";
+        if (row.on)
+            EXPECT_LT ((float) right, dotX - 6.16f - 1.0f) << "the label runs under the dot";
+        else
+            EXPECT_GT ((float) left, dotX + 6.16f + 1.0f) << "the dot covers the label's start";
+    }
+}
+
 TEST (Knobs, synthesizerSliderLeavesTheCaptionStripWhileTheEffectSliderCoversTheKnob)
 {
     struct Row

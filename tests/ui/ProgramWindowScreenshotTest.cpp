@@ -1,16 +1,20 @@
 // Both programs in their real windows on a private X display: a screenshot of each window is saved
 // as a PNG next to the other build outputs for people to look at, and the editor found in it must
 // show its header, header rule, panel and gutters where they belong, and draw its texts as the same
-// editor does when rendered in this process.
+// editor does when rendered in this process; the effect's section titles and switch labels must
+// read clearly there.
 #include "app/KeyboardStrip.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
+#include "fx/TovraKoltFXAudioProcessorEditor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
 #include "tests/helpers/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -53,6 +57,8 @@ struct ProgramWindow
     // editor rendered here: texts that a control could cover are seen in the window too.
     std::function<std::unique_ptr<juce::AudioProcessor>()> createProcessor;
     std::vector<std::pair<std::string, juce::Rectangle<int>>> areasAsRendered;
+    // Further checks on the editor's image taken from the screen, if any.
+    std::function<void (const juce::Image&)> checkEditorImage;
 };
 
 void PrintTo (const ProgramWindow& window, std::ostream* out)
@@ -89,18 +95,79 @@ const ProgramWindow synthWindow {
         { "playing row, between two knobs", 357, 620, panel },
     },
     [] { return std::make_unique<TovraKoltAudioProcessor>(); },
-    { { "the sound's name", { 140, 0, 420, 32 } } }
+    { { "the sound's name", { 140, 0, 420, 32 } } },
+    {}
 };
 
+// The colour most of an area shows: the background of a text drawn there.
+juce::Colour mostCommonColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    return juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+}
+
+// As the window shows them: each section title reads against what lies behind it at 4.5 : 1 or more
+// (WCAG's measure for normal text) with nothing but the title and its background in its strip, and
+// each switch's label (every switch is off at the first start) lies clear of the switch's dot.
+void expectReadableTitlesAndSwitchLabels (const juce::Image& onScreen)
+{
+    TovraKoltFXAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto& effectEditor = dynamic_cast<const TovraKoltFXAudioProcessorEditor&> (*editor);
+    for (const auto& section : TovraKoltFXAudioProcessorEditor::sections)
+    {
+        SCOPED_TRACE (section.title);
+        const auto area = effectEditor.titleArea (section);
+        const auto background = mostCommonColour (onScreen, area);
+        const auto ink = test::strongestInk (onScreen, area, background);
+        EXPECT_GE (test::contrastRatio (ink, background), 4.5) << ink.toDisplayString (true) << " on " << background.toDisplayString (true);
+
+        int foreign = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = onScreen.getPixelAt (x, y);
+                const auto within = [] (juce::uint8 value, juce::uint8 a, juce::uint8 b) { return value + 8 >= std::min (a, b) && value <= std::max (a, b) + 8; };
+                if (! (within (p.getRed(), background.getRed(), ink.getRed()) && within (p.getGreen(), background.getGreen(), ink.getGreen())
+                       && within (p.getBlue(), background.getBlue(), ink.getBlue())))
+                    ++foreign;
+            }
+        EXPECT_EQ (foreign, 0) << "something other than the title is drawn in its strip";
+    }
+
+    for (auto* child : editor->getChildren())
+    {
+        auto* toggle = dynamic_cast<juce::ToggleButton*> (child);
+        if (toggle == nullptr)
+            continue;
+        SCOPED_TRACE (toggle->getButtonText());
+        const auto bounds = toggle->getBounds();
+        int inked = 0, left = bounds.getRight();
+        for (int y = bounds.getY() + 8; y <= bounds.getY() + 18; ++y)
+            for (int x = bounds.getX() + 6; x <= bounds.getX() + 84; ++x)
+                if (test::channelDifference (onScreen.getPixelAt (x, y), juce::Colour (0xFF7A8494u)) <= 16)
+                {
+                    ++inked;
+                    left = std::min (left, x);
+                }
+        EXPECT_GT (inked, 10) << "no label";
+        // The dot of a switch that is off: radius 6.16 around x + 13.16.
+        EXPECT_GT ((float) left, (float) bounds.getX() + 13.16f + 6.16f + 1.0f) << "the dot covers the label's start";
+    }
+}
+
 const ProgramWindow effectWindow {
-    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1116, 224, 0,
+    "TovraKoltFX", TOVRAKOLT_EFFECT_PROGRAM, 1480, 240, 0,
     {
         { "header, top left", 3, 3, header },
-        { "header, right of the description", 1100, 16, header },
+        { "header, between the sound's name and its buttons", 1100, 16, header },
         { "header above the rule", 600, 31, header },
         { "header rule, left end", 1, 33, ruleStart, 3 },
-        { "header rule, right end", 1114, 32, ruleEnd, 3 },
-        { "drive section's empty lower row", 47, 180, panel },
+        { "header rule, right end", 1478, 32, ruleEnd, 3 },
+        { "drive section's empty lower row", 47, 200, panel },
         { "panel left of the first gutter", 94, 200, panel },
         { "first gutter's left edge", 95, 200, gutterEdge },
         { "first gutter", 105, 200, gutter },
@@ -110,21 +177,29 @@ const ProgramWindow effectWindow {
         { "second gutter's left edge", 307, 200, gutterEdge },
         { "second gutter", 318, 200, gutter },
         { "second gutter's right edge", 328, 200, gutterEdge },
-        { "chorus section's empty lower row", 470, 180, panel },
+        { "chorus section's empty lower row", 470, 200, panel },
         { "panel left of the third gutter", 613, 200, panel },
         { "third gutter's left edge", 614, 200, gutterEdge },
-        { "third gutter", 625, 223, gutter },
+        { "third gutter", 625, 239, gutter },
         { "third gutter's right edge", 635, 200, gutterEdge },
         { "envelope tint right of the third gutter", 636, 200, envelopePanel },
-        { "envelope tint, bottom right corner", 1115, 223, envelopePanel },
+        { "envelope tint, bottom right corner", 1115, 239, envelopePanel },
+        { "gutter between envelope and LFO", 1127, 239, gutter },
+        { "LFO tint, bottom left corner", 1139, 239, envelopePanel },
+        { "gutter before the output section", 1389, 200, gutter },
+        { "output section's title strip", 1405, 40, panel },
     },
     [] { return std::make_unique<TovraKoltFXAudioProcessor>(); },
     {
-        { "title DRIVE", { 0, 36, 95, 12 } },
-        { "title FILTER", { 117, 36, 190, 12 } },
-        { "title CHORUS", { 329, 36, 285, 12 } },
-        { "title FILTER ENVELOPE", { 636, 36, 480, 12 } },
-    }
+        { "the sound's name", { 145, 0, 420, 32 } },
+        { "title DRIVE", { 0, 34, 95, 16 } },
+        { "title FILTER", { 117, 34, 190, 16 } },
+        { "title CHORUS", { 329, 34, 285, 16 } },
+        { "title FILTER ENVELOPE", { 636, 34, 480, 16 } },
+        { "title FILTER LFO", { 1138, 34, 240, 16 } },
+        { "title OUTPUT", { 1400, 34, 80, 16 } },
+    },
+    expectReadableTitlesAndSwitchLabels
 };
 
 bool isHeader (const test::Screenshot& image, int x, int y)
@@ -233,6 +308,8 @@ TEST_P (ProgramWindowScreenshot, showsTheEditorWithHeaderPanelAndGuttersInPlace)
                     ++differing;
         EXPECT_LE (differing, area.getWidth() * area.getHeight() / 100);
     }
+    if (program.checkEditorImage)
+        program.checkEditorImage (editorImage);
 
     EXPECT_TRUE (session.isRunning (pid)) << session.programLog (pid);
 }

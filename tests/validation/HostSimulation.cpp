@@ -68,10 +68,11 @@ const ProgramUnderTest& synthProgram()
 }
 
 // Full-scale input leaves the drive at most about 1.25; the most resonant state-variable filter
-// rings at about 22 times its input, and the chorus only mixes delayed copies of the filter output.
+// rings at about 22 times its input, the chorus only mixes delayed copies of the filter output and
+// Mix blends them with the input; Output then raises that by at most 12 dB (3.98 times).
 const ProgramUnderTest& effectProgram()
 {
-    static const ProgramUnderTest program { "Effect", createEffect, false, 32.0f, permitNothing, effectParameters };
+    static const ProgramUnderTest program { "Effect", createEffect, false, 128.0f, permitNothing, effectParameters };
     return program;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/PlayerTools.h"
 #include "app/StateBlock.h"
+#include "app/UserFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,7 @@ namespace tovrakolt
 {
 juce::File PresetFormat::folder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (folderName);
+    return userPresetFolder (programName);
 }
 
 void showPresetWarning (const juce::String& title, const juce::String& message)

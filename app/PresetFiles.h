@@ -7,12 +7,13 @@
 namespace tovrakolt
 {
 // A program's preset files: its sound (the state block without the player's MIDI mappings) stored
-// as it is, under the program's own extension, in a folder of the user's documents named after the
-// program (where the choosers start; it is never created here).
+// as it is, under the program's own extension, in the program's own sound folder of the user's data
+// ($XDG_DATA_HOME/<program>/Presets), where the choosers start and the sound menu's "User" part
+// reads them.
 struct PresetFormat
 {
-    const char* extension;  // with its dot, e.g. ".tkpreset"
-    const char* folderName; // e.g. "TovraKolt"
+    const char* extension;   // with its dot, e.g. ".tkpreset"
+    const char* programName; // e.g. "TovraKolt"
 
     juce::File folder() const;
     juce::String filePattern() const { return juce::String ("*") + extension; }

@@ -106,7 +106,7 @@ juce::File SoundBrowser::proposedPresetFile() const
 
 juce::File SoundBrowser::userSoundFolder() const
 {
-    return userPresetFolder (editor.processor.getName());
+    return format.folder();
 }
 
 juce::PopupMenu SoundBrowser::createSoundMenu() const
@@ -184,6 +184,8 @@ void SoundBrowser::choosePresetToSave()
 {
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting;
+    // The chooser opens in the folder whose sounds the menu lists, made for the first sound saved.
+    createUserPresetFolder (format.programName);
     chooseFile ("Save preset", proposedPresetFile(), format.filePattern(), chooserFlags,
                 [browser = juce::WeakReference<SoundBrowser> (this)] (const juce::File& chosen) { completePresetSave (browser, chosen); });
 }

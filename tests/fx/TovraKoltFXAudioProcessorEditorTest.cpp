@@ -1,5 +1,6 @@
 #include "app/ParameterIds.h"
 #include "app/StateBlock.h"
+#include "app/UserFolders.h"
 #include "fx/FactoryBank.h"
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "fx/TovraKoltFXAudioProcessorEditor.h"
@@ -419,7 +420,7 @@ TEST_F (EffectEditor, theHeaderBrowsesTheEffectsOwnBankAndPresets)
     setParameter (ids::mix, 0.4f);
     EXPECT_EQ (browser.soundDescription(), juce::String (effectFactorySounds[1].category) + "  |  " + effectFactorySounds[1].name + "  (modified)");
     EXPECT_EQ (browser.proposedPresetFile(),
-               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("TovraKoltFX").getChildFile (juce::String (effectFactorySounds[1].name) + ".tkfxpreset"));
+               userPresetFolder ("TovraKoltFX").getChildFile (juce::String (effectFactorySounds[1].name) + ".tkfxpreset"));
 
     const juce::TemporaryFile preset (".tkfxpreset");
     const auto saved = [this]

@@ -30,10 +30,13 @@ constexpr float roundingPixels = 1.5f;
 
 ZoomableEditor::ZoomableEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
 {
+    setWantsKeyboardFocus (true);
+    addKeyListener (&undoKeys);
 }
 
 ZoomableEditor::~ZoomableEditor()
 {
+    removeKeyListener (&undoKeys);
     removeComponentListener (this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/HeldWindowEvents.h"
+#include "ui/UndoKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +15,8 @@ class ZoomSetting;
 // An editor that is shown larger or smaller as a whole, from 75 % to 200 %. The editor lays itself
 // out and paints at one size, its own; the zoom is a scale of that, so every drawing, text and
 // control is drawn anew at the size shown, never a picture stretched. At 100 % (and the host's
-// scale 1) nothing differs from an editor without zoom.
+// scale 1) nothing differs from an editor without zoom. Both programs' editors are made so, and
+// take the undo history's keys (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y) while they have the keyboard focus.
 //
 // The zoom is set from a menu (setZoom) or by resizing: a window or host that gives the editor
 // another size gets the zoom that size shows instead, with the editor's proportions kept. The
@@ -60,6 +62,7 @@ private:
     bool hostSizeFollowsScale = false;
     // Clicks and keys reach the editor at once in a host's event loop too.
     HeldWindowEventDelivery heldWindowEvents;
+    UndoKeys undoKeys { processor };
 
     JUCE_DECLARE_NON_COPYABLE (ZoomableEditor)
 };

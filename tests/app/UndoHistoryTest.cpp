@@ -2,6 +2,7 @@
 #include "fx/FactoryBank.h"
 #include "synth/Presets.h"
 #include "tests/app/PlayerToolsTestSupport.h"
+#include "ui/UndoKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,33 @@ TEST_P (UndoHistoryTest, undoTakesBackTheStepAndKeepsWhatAutomationDidSince)
     ASSERT_TRUE (history().redo());
     EXPECT_NEAR (value ("f_cut"), 0.9f, 1.0e-6f);
     EXPECT_NEAR (value ("f_res"), 0.15f, 1.0e-6f);
+}
+
+// The editors' keys: Ctrl+Z takes the drag back, Ctrl+Shift+Z and Ctrl+Y do it again, and any
+// other key (a plain z plays a note on the keyboard strip) passes on.
+TEST_P (UndoHistoryTest, theEditorsKeysUndoAndRedo)
+{
+    UndoKeys keys (*processor);
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    const auto press = [&] (int key, int mods) { return keys.keyPressed (juce::KeyPress (key, juce::ModifierKeys (mods), 0), nullptr); };
+    const auto dragged = 0.9f, before = parameterOf (*processor, "f_cut").getDefaultValue();
+    drag (*processor, "f_cut", dragged);
+
+    EXPECT_FALSE (press ('z', 0));
+    EXPECT_FALSE (press ('z', ctrl | juce::ModifierKeys::altModifier));
+    EXPECT_NEAR (value ("f_cut"), dragged, 1.0e-6f);
+
+    struct KeyCase
+    {
+        int key, mods;
+        float expected;
+    };
+    for (const auto& c : { KeyCase { 'z', ctrl, before }, KeyCase { 'Z', ctrl | shift, dragged }, KeyCase { 'z', ctrl, before },
+                           KeyCase { 'y', ctrl, dragged } })
+    {
+        EXPECT_TRUE (press (c.key, c.mods)) << static_cast<char> (c.key) << " with modifiers " << c.mods;
+        EXPECT_NEAR (value ("f_cut"), c.expected, 1.0e-6f) << static_cast<char> (c.key) << " with modifiers " << c.mods;
+    }
 }
 
 TEST_P (UndoHistoryTest, keepsTwoHundredStepsAndANewStepDropsTheRedoSteps)

@@ -222,6 +222,11 @@ private:
             menu.addSeparator();
             entries->addOptionsMenuEntries (menu);
         }
+        if (auto* zoomed = editor())
+        {
+            menu.addSeparator();
+            menu.addSubMenu ("Zoom", zoomed->createZoomMenu());
+        }
 
         menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<ProgramWindow> (this)] (int result)
                             {

@@ -3,6 +3,7 @@
 #include "app/FileDialog.h"
 #include "app/UserFolders.h"
 #include "app/UserPresets.h"
+#include "ui/ZoomableEditor.h"
 #include "ui/EditorFrame.h"
 
 namespace tovrakolt
@@ -137,6 +138,11 @@ juce::PopupMenu SoundBrowser::createSoundMenu() const
     {
         menu.addSeparator();
         programEntries.addMenuEntries (menu);
+    }
+    if (auto* zoomable = dynamic_cast<ZoomableEditor*> (&editor))
+    {
+        menu.addSeparator();
+        menu.addSubMenu ("Zoom", zoomable->createZoomMenu());
     }
     return menu;
 }

@@ -40,6 +40,24 @@ ZoomableEditor::~ZoomableEditor()
     removeComponentListener (this);
 }
 
+juce::PopupMenu ZoomableEditor::createZoomMenu()
+{
+    juce::PopupMenu menu;
+    for (const auto percent : menuZooms)
+    {
+        juce::PopupMenu::Item item (juce::String (percent) + " %");
+        item.itemID = zoomMenuItemIds + percent;
+        item.isTicked = juce::roundToInt (zoom * 100.0f) == percent;
+        item.action = [editor = juce::Component::SafePointer<ZoomableEditor> (this), percent]
+        {
+            if (editor != nullptr)
+                editor->setZoom (static_cast<float> (percent) / 100.0f);
+        };
+        menu.addItem (std::move (item));
+    }
+    return menu;
+}
+
 void ZoomableEditor::enableZoom()
 {
     layoutWidth = getWidth();

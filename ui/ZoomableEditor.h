@@ -43,6 +43,12 @@ public:
     // The player's zoom, kept to 75–200 % and remembered for the program.
     void setZoom (float newZoom);
 
+    // The "Zoom" sub-menu of the header's sound menu and the standalone window's Options: the
+    // menuZooms, the current one ticked, each setting the zoom when chosen. Its items' IDs are
+    // zoomMenuItemIds + percent, apart from those of the menus it is added to.
+    static constexpr int zoomMenuItemIds = 0x7000;
+    juce::PopupMenu createZoomMenu();
+
     // The host's scale for its display (plug-ins); the editor is shown at this times its zoom.
     void setScaleFactor (float newScale) override;
 

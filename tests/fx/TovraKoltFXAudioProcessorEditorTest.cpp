@@ -400,6 +400,8 @@ TEST_F (EffectEditor, theHeaderBrowsesTheEffectsOwnBankAndPresets)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            break; // the Zoom menu follows
         if (item.isSectionHeader)
             headers.add (item.text);
         else
@@ -460,6 +462,8 @@ TEST_F (EffectEditor, theSoundMenuListsThePlayersOwnSoundsAndLoadsThemAsOneUndoS
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         const auto& item = it.getItem();
+        if (inUserSection && item.isSeparator)
+            break; // the Zoom menu follows
         inUserSection = inUserSection || (item.isSectionHeader && item.text == "User");
         if (inUserSection && item.subMenu != nullptr)
             subMenus.add (item.text);

@@ -463,13 +463,14 @@ TEST_F (SynthEditorTest, the_sound_menu_offers_tunings_and_the_header_names_a_lo
 {
     const auto tuningEntries = [this]
     {
+        // Between the bank and the Zoom menu, each after a separator.
         std::map<juce::String, juce::PopupMenu::Item> entries;
-        bool afterSeparator = false;
+        int separators = 0;
         const auto menu = editor.soundBrowser.createSoundMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
-            afterSeparator = afterSeparator || it.getItem().isSeparator;
-            if (afterSeparator && ! it.getItem().isSeparator)
+            separators += it.getItem().isSeparator ? 1 : 0;
+            if (separators == 1 && ! it.getItem().isSeparator)
                 entries[it.getItem().text] = it.getItem();
         }
         return entries;

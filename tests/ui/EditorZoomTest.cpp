@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 // Both editors zoomed in-process, inside a component standing for the window or host that shows
@@ -116,6 +117,28 @@ TEST_P (EditorZoomTest, eachZoomScalesTheEditorAndItsControlsAndKeepsTheLayout)
     EXPECT_EQ (editor->getZoom(), ZoomableEditor::largestZoom);
     editor->setZoom (0.1f);
     EXPECT_EQ (editor->getZoom(), ZoomableEditor::smallestZoom);
+}
+
+// The "Zoom" menu of the sound menu (and of the standalone's Options) offers 75 to 200 %, ticks the
+// zoom shown and sets the one chosen.
+TEST_P (EditorZoomTest, theZoomMenuTicksTheZoomShownAndSetsTheOneChosen)
+{
+    editor->setZoom (1.25f);
+    std::vector<juce::String> texts;
+    std::map<juce::String, juce::PopupMenu::Item> items;
+    const auto menu = editor->createZoomMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        texts.push_back (it.getItem().text);
+        items[it.getItem().text] = it.getItem();
+    }
+    EXPECT_EQ (texts, (std::vector<juce::String> { "75 %", "100 %", "125 %", "150 %", "200 %" }));
+    EXPECT_TRUE (items["125 %"].isTicked);
+    EXPECT_FALSE (items["100 %"].isTicked);
+
+    items["150 %"].action();
+    EXPECT_EQ (editor->getZoom(), 1.5f);
+    EXPECT_EQ (shown (*editor), scaled (layout, 1.5f));
 }
 
 TEST_P (EditorZoomTest, theChosenZoomOpensTheNextEditorOfTheProgram)

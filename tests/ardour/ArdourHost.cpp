@@ -27,7 +27,7 @@ ArdourHost::ArdourHost (const juce::File& homeFolder, const juce::File& lv2Folde
     : home (homeFolder)
 {
     // Ardour keeps its configuration, caches and session list under the XDG folders; the LV2 path
-    // holds our bundles and the specification bundles lilv needs. JUCE inside the plug-ins connects
+    // holds our bundles and the LV2 core bundles (lv2-dev) lilv needs. JUCE inside the plug-ins connects
     // to ":0.0" without a DISPLAY, which may be another test's X server, so it gets one that cannot
     // exist.
     const auto config = home.getChildFile ("config");

@@ -10,8 +10,8 @@ set -euo pipefail
 bundles=$(realpath "$1")
 clicks=${2:-100}
 uri=urn:tovrakolt:TovraKoltFX
-# lilv learns the LV2 class tree from the LV2 specification bundles.
-specifications=/usr/lib/lv2
+# lilv learns the LV2 class tree from the LV2 core bundles that lv2-dev installs in /usr/lib/lv2.
+lv2_core=/usr/lib/lv2
 # A click is lost if the plug-in has not taken it this long after it, with the pointer at rest.
 patience_ms=3000
 # The envelope switch's centre in the editor at 100 %, in its section's lower row; jalv puts the
@@ -45,7 +45,7 @@ jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start: $(cat
 # -d: jalv writes every message between the plug-in and its editor, unbuffered here so that each
 # is in the log as soon as it is sent.
 mkdir "$work/home"
-HOME=$work/home LV2_PATH=$bundles:$specifications stdbuf -o0 jalv.gtk3 -d --jack-name TovraKoltFX "$uri" >"$work/jalv.log" 2>&1 &
+HOME=$work/home LV2_PATH=$bundles:$lv2_core stdbuf -o0 jalv.gtk3 -d --jack-name TovraKoltFX "$uri" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 pids+=($jalv_pid)
 

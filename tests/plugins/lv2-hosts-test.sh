@@ -10,8 +10,8 @@ bundles=$1
 check=$2
 synth=urn:tovrakolt:TovraKolt
 effect=urn:tovrakolt:TovraKoltFX
-# lilv learns the LV2 class tree (Instrument, Filter, ...) from the LV2 specification bundles.
-specifications=/usr/lib/lv2
+# lilv learns the LV2 class tree (Instrument, Filter, ...) from the LV2 core bundles that lv2-dev installs in /usr/lib/lv2.
+lv2_core=/usr/lib/lv2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -25,10 +25,10 @@ lv2info)
     # uri | class | number of parameters | audio port symbols
     while IFS='|' read -r uri class parameters ports; do
         errors=$(mktemp)
-        info=$(LV2_PATH=$bundles:$specifications lv2info "$uri" 2>"$errors") || fail "lv2info $uri failed"
+        info=$(LV2_PATH=$bundles:$lv2_core lv2info "$uri" 2>"$errors") || fail "lv2info $uri failed"
         [[ ! -s $errors ]] || fail "lv2info $uri reported: $(cat "$errors")"
         # With -p it writes the plug-in's whole description, parameters included, to a file instead.
-        LV2_PATH=$bundles:$specifications lv2info -p "$errors.ttl" "$uri" 2>"$errors" || fail "lv2info -p $uri failed"
+        LV2_PATH=$bundles:$lv2_core lv2info -p "$errors.ttl" "$uri" 2>"$errors" || fail "lv2info -p $uri failed"
         grep -qE $'^\tClass: +'"$class\$" <<<"$info" || fail "$uri is not of class $class"
         for symbol in ${ports//,/ } in latency; do
             grep -qE $'^\t\tSymbol: +'"$symbol\$" <<<"$info" || fail "$uri has no port $symbol"
@@ -65,7 +65,7 @@ jalv)
         mkfifo "$log/$client.in"
         # Without a DISPLAY, JUCE tries display :0, which may be another test's Xvfb that ends
         # while jalv runs; here the plug-in runs with no display at all.
-        (set +e; DISPLAY=:65535 LV2_PATH=$bundles:$specifications jalv -x -n "$client" "$uri" <"$log/$client.in" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
+        (set +e; DISPLAY=:65535 LV2_PATH=$bundles:$lv2_core jalv -x -n "$client" "$uri" <"$log/$client.in" >"$log/$client.log" 2>&1; echo $? >"$log/$client.status") &
         jalv_job=$!
         exec 3>"$log/$client.in"
         # Loading takes longer on a busy machine: wait up to 20 s for the ports, which jalv

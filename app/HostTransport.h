@@ -39,4 +39,16 @@ public:
     virtual ~TempoWithoutHost() = default;
     virtual HostTransport& getHostTransport() noexcept = 0;
 };
+// What a play head at `sample` reports, for a transport that hosts no other song than one of a
+// steady tempo from its start (the render tools, the tests' hosts).
+inline juce::AudioPlayHead::PositionInfo steadySongPositionAt (juce::int64 sample, double sampleRate, double bpm, bool playing)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (playing);
+    info.setBpm (bpm);
+    info.setTimeInSamples (sample);
+    info.setTimeInSeconds ((double) sample / sampleRate);
+    info.setPpqPosition ((double) sample * bpm / (60.0 * sampleRate));
+    return info;
+}
 } // namespace tovrakolt

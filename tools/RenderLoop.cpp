@@ -1,5 +1,6 @@
 #include "tools/RenderLoop.h"
 
+#include "app/HostTransport.h"
 #include "tools/RenderError.h"
 
 #include <algorithm>
@@ -18,13 +19,7 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (tempo);
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / sampleRate);
-        info.setPpqPosition ((double) position * tempo / (60.0 * sampleRate));
-        return info;
+        return steadySongPositionAt (position, sampleRate, tempo, true);
     }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/HostTransport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tovrakolt::test
@@ -28,13 +30,7 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (tempo);
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / sampleRate);
-        info.setPpqPosition ((double) position * tempo / (60.0 * sampleRate));
-        return info;
+        return steadySongPositionAt (position, sampleRate, tempo, playing);
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "tests/ardour/ArdourHost.h"
 
+#include "tests/tools/RenderToolRunner.h"
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,6 +23,25 @@ constexpr int timedOut = 124;
 bool crashedOrHung (int exitCode)
 {
     return exitCode > 128 || exitCode == timedOut;
+}
+
+// Neither plug-in can put out a sample beyond +60 dBFS, let alone one that is not a number; such a
+// sample in a bounce was written by the exporter's own damaged memory.
+constexpr float beyondAnyPlugin = 1000.0f;
+
+// What is wrong with a bounce file whatever the session holds, or an empty text.
+std::string damageIn (const juce::File& output, int length)
+{
+    if (! output.existsAsFile())
+        return "no file";
+    const auto audio = readWav (output).audio;
+    if (audio.getNumChannels() != 2 || audio.getNumSamples() != length)
+        return std::to_string (audio.getNumChannels()) + " channels of " + std::to_string (audio.getNumSamples()) + " samples";
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < length; ++i)
+            if (const auto sample = audio.getSample (channel, i); ! (std::abs (sample) < beyondAnyPlugin))
+                return "channel " + std::to_string (channel) + " holds " + std::to_string (sample) + " at sample " + std::to_string (i);
+    return {};
 }
 } // namespace
 
@@ -89,7 +111,7 @@ ArdourRun ArdourHost::runLua (const juce::String& script) const
     return run ({ "ardour7-lua", file.getFullPathName() }, luaTimeoutSeconds);
 }
 
-ArdourRun ArdourHost::bounce (const juce::File& sessionFolder, const juce::String& sessionName, const juce::File& output)
+ArdourRun ArdourHost::bounce (const juce::File& sessionFolder, const juce::String& sessionName, const juce::File& output, int length)
 {
     ArdourRun result;
     for (int attempt = 0; attempt < exportAttempts; ++attempt)
@@ -98,11 +120,15 @@ ArdourRun ArdourHost::bounce (const juce::File& sessionFolder, const juce::Strin
         result = run ({ "ardour7-export", "--bitdepth", "float", "--samplerate", "48000", "--output",
                         output.getFullPathName(), sessionFolder.getFullPathName(), sessionName },
                       exportTimeoutSeconds);
-        if (! crashedOrHung (result.exitCode))
+        std::string failure;
+        if (crashedOrHung (result.exitCode))
+            failure = result.exitCode == timedOut ? "hung" : "crashed (exit status " + std::to_string (result.exitCode) + ")";
+        else if (const auto damage = result.exitCode == 0 ? damageIn (output, length) : std::string(); ! damage.empty())
+            failure = "ended well, but its file is damaged: " + damage;
+        if (failure.empty())
             return result;
-        ++crashesRetried;
-        std::printf ("ardour7-export %s (exit status %d), retry %d; it wrote:\n%s\n",
-                     result.exitCode == timedOut ? "hung" : "crashed", result.exitCode, crashesRetried, result.output.c_str());
+        ++failuresRetried;
+        std::printf ("ardour7-export %s, retry %d; it wrote:\n%s\n", failure.c_str(), failuresRetried, result.output.c_str());
     }
     return result;
 }

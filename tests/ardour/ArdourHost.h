@@ -27,11 +27,14 @@ public:
     // Runs the script in ardour7-lua, after the test's session functions (tests/ardour/session.lua).
     ArdourRun runLua (const juce::String& script) const;
 
-    // Bounces the session's range from its master bus into a 32-bit float WAV file, without
-    // normalising, dither or fades. Ardour 7.3's exporter sometimes aborts while tearing down after
-    // the file is written; such a crash is retried (a wrong result never is), and counted.
-    ArdourRun bounce (const juce::File& sessionFolder, const juce::String& sessionName, const juce::File& output);
-    int exporterCrashesRetried() const noexcept { return crashesRetried; }
+    // Bounces the session's range from its master bus into a 32-bit float WAV file of `length`
+    // stereo samples, without normalising, dither or fades. Ardour 7.3's exporter sometimes aborts
+    // while tearing down after the file is written, sometimes hangs, and now and then ends well
+    // without a file or with a file its own heap damage has scribbled over (samples of 1e27 in
+    // one channel while the other is exact). Such runs are retried and counted; a bounce that is
+    // merely different from what a test expects is never retried.
+    ArdourRun bounce (const juce::File& sessionFolder, const juce::String& sessionName, const juce::File& output, int length);
+    int exporterFailuresRetried() const noexcept { return failuresRetried; }
 
 private:
     ArdourRun run (const juce::StringArray& command, int timeoutSeconds) const;
@@ -39,6 +42,6 @@ private:
     juce::File home;
     bool ready = false;
     std::string problem;
-    int crashesRetried = 0;
+    int failuresRetried = 0;
 };
 } // namespace tovrakolt::test

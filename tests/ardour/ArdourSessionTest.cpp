@@ -313,8 +313,8 @@ protected:
 
     void TearDown() override
     {
-        if (host.exporterCrashesRetried() > 0)
-            RecordProperty ("exporter_crashes_retried", host.exporterCrashesRetried());
+        if (host.exporterFailuresRetried() > 0)
+            RecordProperty ("exporter_failures_retried", host.exporterFailuresRetried());
     }
 
     void expectSucceeded (const ArdourRun& run, const char* what)
@@ -373,7 +373,7 @@ protected:
     juce::AudioBuffer<float> bounce (const char* name)
     {
         const auto output = scratch / name;
-        expectSucceeded (host.bounce (sessionFolder, "tested", output), "bouncing");
+        expectSucceeded (host.bounce (sessionFolder, "tested", output, length), "bouncing");
         return test::readWav (output).audio;
     }
 

@@ -524,8 +524,7 @@ TEST_P (ArdourSession, bouncesAsTheRenderToolRendersWhatTheSessionHolds)
     }
 }
 
-// The synthesizer's chorus sweeps from where the plug-in happens to be when the bounce starts, so
-// cases that compare sound play it with the chorus off.
+// Most synthesizer cases play with the chorus off, so that a fault there does not hide the others.
 const Setting synthChorusOff { "h_wet", 0.0f };
 
 std::vector<ArdourCase> casesOfBothFormats (std::vector<ArdourCase> rows)
@@ -549,13 +548,27 @@ std::vector<ArdourCase> allCases()
           { { "o1_wave_a", 2.0f }, { "o2_wave_a", 3.0f }, { "f_type", 0.0f }, { "fm", 0.5f }, { "f_cut", 1200.0f },
             { "a_rel", 0.3f }, { "glide", 0.05f }, synthChorusOff },
           nullptr, false, {} },
+        { "chorus on", "TovraKolt", "", { { "h_wet", 0.5f } }, nullptr, false, {} },
+        { "playing row reopened", "TovraKolt", "",
+          { { "voice_mode", 2.0f }, { "glide", 0.08f }, { "bend_range", 7.0f }, { "lfo_shape", 1.0f }, { "lfo_rate", 3.0f },
+            { "lfo_pitch", 0.5f }, { "lfo_cutoff", 1.0f }, { "lfo_morph", 0.3f }, { "h_wet", 0.4f } },
+          nullptr, true, {} },
         { "defaults", "TovraKoltFX", "", {}, nullptr, false, {} },
         { "settings", "TovraKoltFX", "",
           { { "drive", 0.5f }, { "f_cut", 700.0f }, { "f_res", 0.6f }, { "f_type", 2.0f }, { "env_on", 1.0f }, { "env_amt", 0.8f } },
           nullptr, false, {} },
         { "reopened", "TovraKoltFX", "", { { "f_cut", 900.0f }, { "f_type", 3.0f } }, nullptr, true, {} },
+        { "mix and output", "TovraKoltFX", "", { { "f_cut", 900.0f }, { "f_res", 0.4f }, { "mix", 0.6f }, { "out_gain", -3.0f } },
+          nullptr, false, {} },
         { "automated cutoff", "TovraKoltFX", "", {}, nullptr, false, Lane { "f_cut", 300.0f } },
     });
+    // Ardour tells LV2 plug-ins on an audio track nothing of the song's position (those on a MIDI
+    // track hear it every cycle), so there the effect's LFO and chorus sweep go on from wherever the
+    // plug-in was when the bounce starts; the VST3 version restarts them with the song.
+    cases.push_back ({ "LFO and chorus", "TovraKoltFX", "VST3",
+                       { { "f_cut", 900.0f }, { "f_res", 0.4f }, { "lfo_depth", 1.5f }, { "lfo_shape", 2.0f }, { "lfo_rate", 1.5f },
+                         { "h_wet", 0.3f } },
+                       nullptr, false, {} });
     return cases;
 }
 

@@ -5,9 +5,11 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -479,6 +481,37 @@ TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceI
     ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip; }, 5s));
     quitWithCloseButton();
     EXPECT_TRUE (readSettings (synthProgram)->getBoolValue ("showKeyboard", false));
+}
+
+// A right-click on a knob opens its MIDI learn menu; its first entry sets the knob waiting for a
+// controller, which its outline shows.
+TEST_F (ProgramWindowTest, rightClickingAKnobOpensItsLearnMenuAndItsFirstEntryLearns)
+{
+    start (synthProgram);
+    // The Cutoff knob, in the editor's first row; the editor lies below the title bar.
+    const juce::Point<int> editorOrigin { windowBorder, windowBorder + titleBarHeight };
+    const juce::Rectangle<int> cutoffSlider { 402, 34, 95, 79 };
+    const auto outline = editorOrigin + juce::Point<int> { cutoffSlider.getX() + 1, cutoffSlider.getCentreY() };
+    const auto showsOutline = [&]
+    {
+        const auto p = session.screenshot (windowId).at (outline.x, outline.y);
+        const auto& c = palette::learning;
+        return std::abs (p.r - c.getRed()) <= 8 && std::abs (p.g - c.getGreen()) <= 8 && std::abs (p.b - c.getBlue()) <= 8;
+    };
+    EXPECT_FALSE (showsOutline());
+
+    const auto knobCentre = editorOrigin + cutoffSlider.getCentre();
+    ASSERT_TRUE (session.clickInWindow (windowId, knobCentre.x, knobCentre.y, 3));
+    ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "the learn menu did not open";
+
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width - 20, bounds->y + bounds->height - 20));
+    std::this_thread::sleep_for (300ms);
+    ASSERT_TRUE (session.pressKeys ({ "Down", "Return" }));
+    ASSERT_TRUE (session.waitForWindowGone ("menu", 5s)) << "the learn menu stayed open";
+    EXPECT_TRUE (DesktopSession::waitUntil (showsOutline, 5s)) << "the knob shows no outline while it learns";
+    quitWithCloseButton();
 }
 
 // The effect's Tempo... entry takes a number of beats per minute, limited to 20 .. 300, keeps it in

@@ -11,6 +11,7 @@
 #include "app/StateBlock.h"
 #include "app/ZoomSetting.h"
 #include "ui/HeldWindowEvents.h"
+#include "ui/MidiLearnMenus.h"
 #include "ui/ZoomGrip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -222,11 +223,12 @@ private:
             menu.addSeparator();
             entries->addOptionsMenuEntries (menu);
         }
+        // The player's setup, as at the end of the header's sound menu.
+        menu.addSeparator();
+        if (auto* tools = playerToolsOf (*pluginHolder->processor))
+            menu.addSubMenu ("MIDI controllers", createMidiControllersMenu (tools->midiLearn, *pluginHolder->processor));
         if (auto* zoomed = editor())
-        {
-            menu.addSeparator();
             menu.addSubMenu ("Zoom", zoomed->createZoomMenu());
-        }
 
         menu.showMenuAsync (juce::PopupMenu::Options(), [window = SafePointer<ProgramWindow> (this)] (int result)
                             {

@@ -23,7 +23,7 @@ const juce::Rectangle<int> soundNameArea { 145, 0, 420, 34 };
 } // namespace
 
 TovraKoltFXAudioProcessorEditor::TovraKoltFXAudioProcessorEditor (TovraKoltFXAudioProcessor& owner)
-    : ZoomableEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable),
+    : ZoomableEditor (owner), effectProcessor (owner), controls (owner.parameters, effectParameterTable, owner.getPlayerTools().midiLearn),
       soundBrowser (*this, owner.programs, effectPresetFormat, soundNameArea,
                     [this] { controls.showParameterValues (effectProcessor.parameters); })
 {

@@ -27,7 +27,7 @@ SoundBrowser::ProgramEntries tuningEntriesOf (TovraKoltAudioProcessor& processor
 } // namespace
 
 TovraKoltAudioProcessorEditor::TovraKoltAudioProcessorEditor (TovraKoltAudioProcessor& owner)
-    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable),
+    : ZoomableEditor (owner), processorRef (owner), controls (owner.parameters, synthParameterTable, owner.getPlayerTools().midiLearn),
       soundBrowser (*this, owner.programs, synthPresetFormat, soundNameArea, [this] { updateControlsFromParameters(); },
                     tuningEntriesOf (owner))
 {

@@ -10,6 +10,7 @@ inline const juce::Colour accentDark { 0xFF1A70CCu };   // deep blue
 inline const juce::Colour accentLight { 0xFFAAEAFFu };  // pale blue
 inline const juce::Colour accentBright { 0xFF55C4FFu }; // bright blue
 inline const juce::Colour envGreen { 0xFF4DDBA2u };     // the effect's envelope switch
+inline const juce::Colour learning { 0xFFFFB02Eu };    // the outline of a control waiting for a MIDI controller
 inline const juce::Colour subtitleGrey { 0xFF8DAABBu }; // the editors' one-line description
 // Section titles on the light panel, dark enough to read at a glance (contrast above 6:1 on the
 // panel); the cutoff's modulators have theirs in a deep shade of the envelope's green (above 5:1).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MidiLearn.h"
 #include "app/ParameterTable.h"
 #include "ui/NamedControls.h"
 
@@ -12,7 +13,8 @@ namespace tovrakolt
 {
 // The controls of an editor, one per row of its program's parameter table: a knob for a number, a
 // combo box for a choice, a switch for a toggle, each named as its row says and attached to its
-// parameter. The editor adds them to itself and places them; the attachments go before the controls.
+// parameter and to MIDI learn. The editor adds them to itself and places them; the attachments go
+// before the controls.
 template <typename KnobType>
 class ParameterControls
 {
@@ -25,7 +27,7 @@ public:
     };
 
     template <typename Table>
-    ParameterControls (juce::AudioProcessorValueTreeState& state, const Table& table)
+    ParameterControls (juce::AudioProcessorValueTreeState& state, const Table& table, MidiLearn& midiLearn)
     {
         for (const ParameterDescription& entry : table)
         {
@@ -60,6 +62,13 @@ public:
             comboBoxAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, box.parameter.id, *box.control));
         for (auto& toggle : toggles)
             buttonAttachments.push_back (std::make_unique<ButtonAttachment> (state, toggle.parameter.id, *toggle.control));
+
+        for (auto& knob : knobs)
+            knob.control->slider.learning.attach (midiLearn, knob.parameter.id);
+        for (auto& box : comboBoxes)
+            box.control->learning.attach (midiLearn, box.parameter.id);
+        for (auto& toggle : toggles)
+            toggle.control->learning.attach (midiLearn, toggle.parameter.id);
     }
 
     void addAndMakeVisibleIn (juce::Component& editor)

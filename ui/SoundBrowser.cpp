@@ -1,10 +1,14 @@
 #include "ui/SoundBrowser.h"
 
 #include "app/FileDialog.h"
+#include "app/PlayerTools.h"
 #include "app/UserFolders.h"
 #include "app/UserPresets.h"
-#include "ui/ZoomableEditor.h"
 #include "ui/EditorFrame.h"
+#include "ui/MidiLearnMenus.h"
+#include "ui/ZoomableEditor.h"
+
+#include <algorithm>
 
 namespace tovrakolt
 {
@@ -21,6 +25,9 @@ constexpr int saveFromRight = 118;
 constexpr int loadFromRight = 59;
 constexpr int nextFromRight = saveFromRight + headerButtonGap + stepButtonWidth;
 constexpr int previousFromRight = nextFromRight + headerButtonGap + stepButtonWidth;
+// Undo and redo, as small as the steppers, left of them and clear of the name at 100 %.
+constexpr int redoFromRight = previousFromRight + headerButtonGap + stepButtonWidth;
+constexpr int undoFromRight = redoFromRight + headerButtonGap + stepButtonWidth;
 
 // The player's sounds of a folder and its sub-folders as menu items, numbered on from nextItemId
 // in the order of PresetFolder::allSounds.
@@ -54,15 +61,17 @@ SoundBrowser::SoundBrowser (juce::AudioProcessorEditor& editorToServe, FactoryPr
     soundNameButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     previousSoundButton.setTitle ("Previous sound");
-    previousSoundButton.setTooltip ("Previous sound of the factory bank");
+    previousSoundButton.setTooltip ("Previous sound");
     previousSoundButton.onClick = [this] { stepSound (-1); };
     nextSoundButton.setTitle ("Next sound");
-    nextSoundButton.setTooltip ("Next sound of the factory bank");
+    nextSoundButton.setTooltip ("Next sound");
     nextSoundButton.onClick = [this] { stepSound (1); };
 
     for (auto* button : std::initializer_list<juce::Button*> { &saveButton, &loadButton, &soundNameButton,
                                                                &previousSoundButton, &nextSoundButton })
         editor.addAndMakeVisible (*button);
+    if (auto* tools = playerToolsOf (editor.processor))
+        undoButtons = std::make_unique<UndoButtons> (editor, tools->undoHistory);
 
     editor.processor.addListener (this);
 }
@@ -80,6 +89,9 @@ void SoundBrowser::layOut()
     nextSoundButton.setBounds (width - nextFromRight, headerButtonY, stepButtonWidth, headerButtonHeight);
     saveButton.setBounds (width - saveFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
     loadButton.setBounds (width - loadFromRight, headerButtonY, fileButtonWidth, headerButtonHeight);
+    if (undoButtons != nullptr)
+        undoButtons->setBounds ({ width - undoFromRight, headerButtonY, stepButtonWidth, headerButtonHeight },
+                                { width - redoFromRight, headerButtonY, stepButtonWidth, headerButtonHeight });
 }
 
 void SoundBrowser::paint (juce::Graphics& g) const
@@ -139,11 +151,12 @@ juce::PopupMenu SoundBrowser::createSoundMenu() const
         menu.addSeparator();
         programEntries.addMenuEntries (menu);
     }
+    // The player's setup, as in the standalone window's Options.
+    menu.addSeparator();
+    if (auto* tools = playerToolsOf (editor.processor))
+        menu.addSubMenu ("MIDI controllers", createMidiControllersMenu (tools->midiLearn, editor.processor));
     if (auto* zoomable = dynamic_cast<ZoomableEditor*> (&editor))
-    {
-        menu.addSeparator();
         menu.addSubMenu ("Zoom", zoomable->createZoomMenu());
-    }
     return menu;
 }
 
@@ -155,11 +168,16 @@ void SoundBrowser::runSoundMenuItem (int itemId, const PresetAlert& alert)
     // The folder is read again: the player may have changed it while the menu was open.
     const auto userSounds = scanPresetFolder (userSoundFolder(), format.extension).allSounds();
     const auto index = itemId - firstUserSoundItemId;
-    if (! juce::isPositiveAndBelow (index, (int) userSounds.size()))
-        return;
+    if (juce::isPositiveAndBelow (index, (int) userSounds.size()))
+        loadUserSound (userSounds[(size_t) index], alert);
+}
 
-    if (const auto loaded = loadSoundFile (editor.processor, userSounds[(size_t) index]); loaded.failed())
+void SoundBrowser::loadUserSound (const juce::File& sound, const PresetAlert& alert)
+{
+    if (const auto loaded = loadSoundFile (editor.processor, sound); loaded.failed())
         alert (TRANS ("Error whilst loading"), loaded.getErrorMessage());
+    else
+        currentUserSound = sound;
     showLoadedSound();
     editor.repaint (nameArea);
 }
@@ -183,7 +201,12 @@ void SoundBrowser::completePresetLoad (juce::WeakReference<SoundBrowser> browser
                                        const PresetAlert& alert)
 {
     if (browser != nullptr && loadPreset (browser->editor.processor, chosen, alert))
+    {
+        // A file from the player's folder is where the steppers go on from; any other file is not
+        // among the sounds they step through, so they go on from the bank.
+        browser->currentUserSound = chosen;
         browser->showLoadedSound();
+    }
 }
 
 void SoundBrowser::choosePresetToSave()
@@ -213,14 +236,27 @@ void SoundBrowser::showSoundMenu()
                                      });
 }
 
+// The factory bank and then the player's sounds, in the sound menu's order, as one ring.
 void SoundBrowser::stepSound (int delta)
 {
-    const auto count = programs.size();
-    chooseSound ((programs.current() + delta + count) % count);
+    const auto userSounds = scanPresetFolder (userSoundFolder(), format.extension).allSounds();
+    const auto factoryCount = programs.size();
+    const auto count = factoryCount + static_cast<int> (userSounds.size());
+
+    const auto userSound = std::find (userSounds.begin(), userSounds.end(), currentUserSound);
+    const auto position = userSound != userSounds.end() ? factoryCount + static_cast<int> (userSound - userSounds.begin())
+                                                        : programs.current();
+
+    const auto next = (position + delta + count) % count;
+    if (next < factoryCount)
+        chooseSound (next);
+    else
+        loadUserSound (userSounds[static_cast<std::size_t> (next - factoryCount)], showPresetWarning);
 }
 
 void SoundBrowser::chooseSound (int program)
 {
+    currentUserSound = juce::File();
     programs.choose (program);
     showLoadedSound();
     editor.repaint (nameArea);

@@ -2,19 +2,22 @@
 
 #include "app/FactoryPrograms.h"
 #include "app/PresetFiles.h"
+#include "ui/UndoButtons.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 namespace tovrakolt
 {
 // The sound browser in both editors' headers: the current sound's category and name, marked
 // "(modified)" once the sound has moved away from it, which opens a menu of the factory bank by
 // category, then the player's own sounds ("User") and the program's own entries, on a click; "<"
-// and ">" to step through the bank; SAVE and LOAD for preset files. Every sound it loads is one
-// undo step. Its buttons are the editor's children, placed from the editor's right edge; the editor
-// paints the name over its header and tells the browser when to lay out.
+// and ">" to step through the bank and on through the player's sounds; SAVE and LOAD for preset
+// files; and, left of the steppers, undo and redo. Every sound it loads is one undo step. Its
+// buttons are the editor's children, placed from the editor's right edge; the editor paints the
+// name over its header and tells the browser when to lay out.
 class SoundBrowser : private juce::AudioProcessorListener,
                      private juce::AsyncUpdater
 {
@@ -54,7 +57,8 @@ public:
     juce::File userSoundFolder() const;
 
     // The factory bank under a heading per category, the current sound ticked (item IDs are program
-    // + 1); then the player's own sounds, their folders as sub-menus; then the program's entries.
+    // + 1); then the player's own sounds, their folders as sub-menus; then the program's entries;
+    // then the player's setup: "MIDI controllers" and "Zoom".
     juce::PopupMenu createSoundMenu() const;
 
     // Does what the sound menu's item does: chooses a factory sound or loads one of the player's;
@@ -79,6 +83,7 @@ private:
     void showSoundMenu();
     void stepSound (int delta);
     void chooseSound (int program);
+    void loadUserSound (const juce::File& sound, const PresetAlert& alert);
 
     // Any parameter or program change may change the name line; it is repainted on the message thread.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
@@ -102,6 +107,10 @@ private:
     SoundNameButton soundNameButton;
     juce::TextButton previousSoundButton { "<" }, nextSoundButton { ">" };
     juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" };
+    std::unique_ptr<UndoButtons> undoButtons; // for a processor with an undo history
+
+    // The player's sound loaded last, which the steppers go on from, until a factory sound is chosen.
+    juce::File currentUserSound;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SoundBrowser)
     JUCE_DECLARE_NON_COPYABLE (SoundBrowser)

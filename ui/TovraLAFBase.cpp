@@ -173,6 +173,9 @@ juce::Rectangle<float> TovraLAFBase::drawButtonBody (juce::Graphics& g, const ju
 
 void TovraLAFBase::drawCentredButtonText (juce::Graphics& g, const juce::TextButton& button, bool useEllipsis)
 {
+    // A button that cannot be used now (undo with nothing to undo) reads faintly.
+    if (! button.isEnabled())
+        g.setOpacity (0.35f);
     g.drawText (button.getButtonText(),
                 juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
                 juce::Justification::centred, useEllipsis);

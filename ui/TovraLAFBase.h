@@ -32,7 +32,8 @@ protected:
     static juce::Rectangle<float> drawButtonBody (juce::Graphics&, const juce::Button&,
                                                   bool isHighlighted, bool isDown);
 
-    // The button's text over the whole button, centred, in the font and colour already set.
+    // The button's text over the whole button, centred, in the font and colour already set (faint
+    // while the button is disabled).
     static void drawCentredButtonText (juce::Graphics&, const juce::TextButton&, bool useEllipsis);
 
     // A popup menu item's text, 10 in from both sides of the item, in the font and colour already set.

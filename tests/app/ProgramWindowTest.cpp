@@ -5,9 +5,11 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/DesktopSession.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -59,7 +61,8 @@ enum class OptionsEntry
     showKeyboard = 5, // the synthesizer only from here on
     tuning = 6,
     equalTemperament = 7,
-    tempo = 5 // the effect only
+    tempo = 5, // the effect only
+    zoom = 9   // the synthesizer's, after "MIDI controllers"
 };
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -104,6 +107,9 @@ juce::MemoryBlock nestedStateBlock (int depth)
 class ProgramWindowTest : public ::testing::Test
 {
 protected:
+    ProgramWindowTest() = default;
+    ProgramWindowTest (int screenWidth, int screenHeight) : session (screenWidth, screenHeight) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (session.isReady()) << session.error();
@@ -190,7 +196,8 @@ protected:
         windowId.clear();
     }
 
-    void chooseFromOptionsMenu (OptionsEntry entry)
+    // The entry, then in its sub-menu (opened with Right) the further keys given.
+    void chooseFromOptionsMenu (OptionsEntry entry, const std::vector<std::string>& inSubMenu = {})
     {
         ASSERT_TRUE (session.clickInWindow (windowId, optionsButtonCentreX, windowBorder + titleBarHeight / 2));
         ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "the Options menu did not open";
@@ -201,6 +208,11 @@ protected:
         ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width - 20, bounds->y + bounds->height - 20));
         std::this_thread::sleep_for (300ms);
         std::vector<std::string> keys (static_cast<std::size_t> (entry), "Down");
+        if (! inSubMenu.empty())
+        {
+            keys.push_back ("Right");
+            keys.insert (keys.end(), inSubMenu.begin(), inSubMenu.end());
+        }
         keys.push_back ("Return");
         ASSERT_TRUE (session.pressKeys (keys));
     }
@@ -479,6 +491,80 @@ TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceI
     ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowHeight() == withStrip; }, 5s));
     quitWithCloseButton();
     EXPECT_TRUE (readSettings (synthProgram)->getBoolValue ("showKeyboard", false));
+}
+
+// A right-click on a knob opens its MIDI learn menu; its first entry sets the knob waiting for a
+// controller, which its outline shows.
+TEST_F (ProgramWindowTest, rightClickingAKnobOpensItsLearnMenuAndItsFirstEntryLearns)
+{
+    start (synthProgram);
+    // The Cutoff knob, in the editor's first row; the editor lies below the title bar.
+    const juce::Point<int> editorOrigin { windowBorder, windowBorder + titleBarHeight };
+    const juce::Rectangle<int> cutoffSlider { 402, 34, 95, 79 };
+    const auto outline = editorOrigin + juce::Point<int> { cutoffSlider.getX() + 1, cutoffSlider.getCentreY() };
+    const auto showsOutline = [&]
+    {
+        const auto p = session.screenshot (windowId).at (outline.x, outline.y);
+        const auto& c = palette::learning;
+        return std::abs (p.r - c.getRed()) <= 8 && std::abs (p.g - c.getGreen()) <= 8 && std::abs (p.b - c.getBlue()) <= 8;
+    };
+    EXPECT_FALSE (showsOutline());
+
+    const auto knobCentre = editorOrigin + cutoffSlider.getCentre();
+    ASSERT_TRUE (session.clickInWindow (windowId, knobCentre.x, knobCentre.y, 3));
+    ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "the learn menu did not open";
+
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width - 20, bounds->y + bounds->height - 20));
+    std::this_thread::sleep_for (300ms);
+    ASSERT_TRUE (session.pressKeys ({ "Down", "Return" }));
+    ASSERT_TRUE (session.waitForWindowGone ("menu", 5s)) << "the learn menu stayed open";
+    EXPECT_TRUE (DesktopSession::waitUntil (showsOutline, 5s)) << "the knob shows no outline while it learns";
+    quitWithCloseButton();
+}
+
+// A screen on which the synthesizer's window fits at twice its size, so that no zoom is made
+// smaller to fit it.
+class LargeScreenWindowTest : public ProgramWindowTest
+{
+protected:
+    LargeScreenWindowTest() : ProgramWindowTest (2000, 1700) {}
+};
+
+// Zoom in the Options menu scales the whole window, keyboard strip included, and the window opens
+// at that zoom the next time.
+TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIsKept)
+{
+    const auto editorSize = [&]
+    {
+        const auto bounds = session.geometry (windowId);
+        return bounds ? juce::Point<int> { bounds->width - 2 * windowBorder, bounds->height - 2 * windowBorder - titleBarHeight }
+                      : juce::Point<int>();
+    };
+
+    start (synthProgram);
+    const auto atFullSize = editorSize();
+    ASSERT_GT (atFullSize.x, 0);
+
+    // The sub-menu opens with its first zoom, 75 %, highlighted; 150 % is three further down.
+    for (const auto& [downs, zoom] : { std::pair { 3, 1.5f }, std::pair { 4, 2.0f } })
+    {
+        SCOPED_TRACE (zoom);
+        chooseFromOptionsMenu (OptionsEntry::zoom, std::vector<std::string> (static_cast<std::size_t> (downs), "Down"));
+        const auto expected = juce::Point<int> { juce::roundToInt (static_cast<float> (atFullSize.x) * zoom),
+                                                 juce::roundToInt (static_cast<float> (atFullSize.y) * zoom) };
+        EXPECT_TRUE (DesktopSession::waitUntil ([&] { return std::abs (editorSize().x - expected.x) <= 1 && std::abs (editorSize().y - expected.y) <= 1; }, 5s))
+            << "the window shows " << editorSize().x << " x " << editorSize().y << ", not " << expected.x << " x " << expected.y;
+    }
+    // Grown from its top left corner, the window's close button now lies past the screen's edge.
+    session.terminate (pid);
+    ASSERT_TRUE (session.waitForWindowGone (synthProgram.name, 10s));
+
+    start (synthProgram);
+    EXPECT_NEAR (editorSize().x, atFullSize.x * 2, 1) << "the zoom came back at the next start";
+    EXPECT_NEAR (editorSize().y, atFullSize.y * 2, 1);
+    quitWithCloseButton();
 }
 
 // The effect's Tempo... entry takes a number of beats per minute, limited to 20 .. 300, keeps it in

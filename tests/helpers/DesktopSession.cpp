@@ -387,17 +387,17 @@ bool DesktopSession::input (const std::vector<std::string>& command, std::chrono
     return result.finished && result.exitCode == 0;
 }
 
-bool DesktopSession::click (int screenX, int screenY)
+bool DesktopSession::click (int screenX, int screenY, int button)
 {
     // The pause lets the program see the pointer arrive before the button goes down.
     return input ({ "xdotool", "mousemove", std::to_string (screenX), std::to_string (screenY),
-                    "sleep", "0.2", "click", "1" });
+                    "sleep", "0.2", "click", std::to_string (button) });
 }
 
-bool DesktopSession::clickInWindow (const std::string& windowId, int x, int y)
+bool DesktopSession::clickInWindow (const std::string& windowId, int x, int y, int button)
 {
     const auto bounds = geometry (windowId);
-    return bounds && click (bounds->x + x, bounds->y + y);
+    return bounds && click (bounds->x + x, bounds->y + y, button);
 }
 
 bool DesktopSession::pressMouse (int screenX, int screenY)

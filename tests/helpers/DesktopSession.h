@@ -86,8 +86,9 @@ public:
     // Input goes through the X test extension, as from a real mouse and keyboard. Without a window
     // manager the focus follows the pointer, so keys reach the window under the pointer.
     bool moveMouse (int screenX, int screenY);
-    bool click (int screenX, int screenY);
-    bool clickInWindow (const std::string& windowId, int x, int y);
+    // Button 1 is the left button, 3 the right one.
+    bool click (int screenX, int screenY, int button = 1);
+    bool clickInWindow (const std::string& windowId, int x, int y, int button = 1);
     // A button or key held down until released, as a player holds a note.
     bool pressMouse (int screenX, int screenY);
     bool releaseMouse();

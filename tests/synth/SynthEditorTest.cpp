@@ -2,6 +2,7 @@
 #include "synth/FactoryBank.h"
 #include "synth/TovraKoltAudioProcessorEditor.h"
 #include "tests/helpers/GuiTestSupport.h"
+#include "tests/helpers/ScopedEnvironment.h"
 #include "tests/synth/SynthTestSupport.h"
 #include "ui/LKnob.h"
 
@@ -406,6 +407,9 @@ TEST_F (SynthEditorTest, header_names_the_sound_and_marks_it_modified)
 
 TEST_F (SynthEditorTest, previous_and_next_step_through_the_bank_and_wrap_around)
 {
+    // Without sounds of the player's, which the steppers would go on through.
+    const juce::TemporaryFile noUserSounds;
+    const ScopedEnvironment dataHome ("XDG_DATA_HOME", noUserSounds.getFile().getFullPathName().toStdString());
     auto* previous = buttonWithText (editor, "<");
     auto* next = buttonWithText (editor, ">");
     ASSERT_TRUE (previous != nullptr && next != nullptr);

@@ -72,7 +72,7 @@ const ProgramWindow synthWindow {
     "TovraKolt", TOVRAKOLT_SYNTH_PROGRAM, 804, 678, KeyboardStrip::height,
     {
         { "header, top left", 3, 3, header },
-        { "header, right of the description", 600, 16, header },
+        { "header, right of the description above the undo buttons", 600, 3, header },
         { "header, top right", 800, 3, header },
         { "header above the rule", 400, 31, header },
         { "header rule, left end", 1, 33, ruleStart, 3 },

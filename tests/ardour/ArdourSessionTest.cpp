@@ -3,7 +3,9 @@
 // sample. Ardour's Lua cannot import audio or MIDI, so the input's sources and region are written into
 // the session file in Ardour's own form and the session is opened again in a new process.
 #include "fx/TovraKoltFXAudioProcessor.h"
+#include "app/PlayerTools.h"
 #include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningFromFiles.h"
 #include "tests/ardour/ArdourHost.h"
 #include "tests/tools/RenderToolRunner.h"
 
@@ -15,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 namespace tovrakolt
@@ -79,6 +83,9 @@ struct ArdourCase
     const char* preset = nullptr;  // a factory sound chosen in Ardour before the settings
     bool reopened = false;         // saved, opened again in a new Ardour process and saved again
     std::optional<Lane> lane;
+    // The player's setup put into the session: the cutoff learned on controller 74 (which the
+    // synthesizer's input moves) and, for the synthesizer, a Scala tuning.
+    bool playerSetup = false;
 };
 
 void PrintTo (const ArdourCase& row, std::ostream* out)
@@ -89,6 +96,13 @@ void PrintTo (const ArdourCase& row, std::ostream* out)
 bool isSynth (const ArdourCase& row)
 {
     return juce::String (row.program) == "TovraKolt";
+}
+
+// The files of the case's factory sound in its program's bank (one, unless the bank lost it).
+juce::Array<juce::File> factorySoundFiles (const ArdourCase& row)
+{
+    const auto bank = juce::File (isSynth (row) ? TOVRAKOLT_SYNTH_BANK : TOVRAKOLT_EFFECT_BANK);
+    return bank.findChildFiles (juce::File::findFiles, true, juce::String (row.preset) + (isSynth (row) ? ".tkpreset" : ".tkfxpreset"));
 }
 
 std::unique_ptr<juce::AudioProcessor> ownProcessor (const ArdourCase& row)
@@ -129,7 +143,9 @@ juce::String parameterArguments (const ArdourCase& row, juce::AudioProcessor& pr
 
 // The input every case plays: a MIDI file for the synthesizer (a chord held over the automation
 // step, and a run of short notes), a WAV file for the effect (a low tone, steady noise and bursts).
-juce::MidiMessageSequence synthNotes()
+constexpr int learnedController = 74;
+
+juce::MidiMessageSequence synthNotes (const ArdourCase& row)
 {
     juce::MidiMessageSequence notes;
     auto addNote = [&] (double beat, double beats, int note, int velocity)
@@ -141,6 +157,11 @@ juce::MidiMessageSequence synthNotes()
         addNote (0.0, 6.0, note, 100);
     for (int i = 0; i < 12; ++i)
         addNote (0.5 + i * 0.25, 0.5, 62 + (i * 5) % 17, 50 + i * 5);
+    // Ardour plays a region's controller moves from lines of its own (ramps between the file's
+    // values, the first value sent where playing starts), so one value at the start, which every
+    // host sends as it is, moves the learned parameter.
+    if (row.playerSetup)
+        notes.addEvent (juce::MidiMessage::controllerEvent (1, learnedController, 40), 0.0);
     notes.sort();
     notes.updateMatchedPairs();
     return notes;
@@ -160,15 +181,50 @@ juce::AudioBuffer<float> effectInput()
     return input;
 }
 
-// Our state block inside the state Ardour saved for the plug-in: for LV2 the plug-in's state file,
-// which holds it as JUCE's base64 text; for VST3 the component state in the session file.
-juce::MemoryBlock stateBlockIn (const juce::File& session, const juce::String& sessionName, const ArdourCase& row)
+// Ardour keeps a VST3 plug-in's state as a VST3 preset: a header pointing at a list of chunks at
+// the end, each with its offset and size. After the bytes at `at` grew by `delta`, the header and
+// the list point at the data again.
+void resizeVst3PresetChunk (juce::MemoryBlock& preset, size_t at, juce::int64 delta)
 {
-    const auto xml = juce::parseXML (session.getChildFile (sessionName + ".ardour"));
+    auto* bytes = static_cast<char*> (preset.getData());
+    const auto size = preset.getSize();
+    if (size < 48 || std::memcmp (bytes, "VST3", 4) != 0)
+        return;
+    const auto read = [bytes] (size_t offset) { return (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + offset); };
+    const auto write = [bytes] (size_t offset, juce::int64 value)
+    {
+        for (size_t byte = 0; byte < 8; ++byte)
+            bytes[offset + byte] = (char) (((juce::uint64) value >> (8 * byte)) & 0xff);
+    };
+
+    const auto listOffset = read (40) + delta;
+    write (40, listOffset);
+    if (listOffset < 0 || (size_t) listOffset + 8 > size || std::memcmp (bytes + listOffset, "List", 4) != 0)
+        return;
+    const auto entries = (size_t) juce::ByteOrder::littleEndianInt (bytes + listOffset + 4);
+    for (size_t entry = 0; entry < entries && (size_t) listOffset + 8 + (entry + 1) * 20 <= size; ++entry)
+    {
+        const auto place = (size_t) listOffset + 8 + entry * 20 + 4; // after the chunk's ID
+        const auto offset = read (place);
+        if (offset > (juce::int64) at)
+            write (place, offset + delta);
+        else if (offset + read (place + 8) > (juce::int64) at)
+            write (place + 8, read (place + 8) + delta);
+    }
+}
+
+// Where Ardour keeps the plug-in's state: for LV2 the plug-in's state file, which holds our state
+// block as JUCE's base64 text; for VST3 the component state in the session file, which holds it
+// among JUCE's own data. `change` is given our block and returns it, or another to keep instead.
+void visitStateBlock (const juce::File& session, const juce::String& sessionName, const ArdourCase& row,
+                      const std::function<juce::MemoryBlock (const juce::MemoryBlock&)>& change)
+{
+    const auto sessionFile = session.getChildFile (sessionName + ".ardour");
+    const auto xml = juce::parseXML (sessionFile);
     if (xml == nullptr)
-        return {};
-    for (auto* processor : xml->getChildByName ("Routes")->getChildWithTagNameIterator ("Route"))
-        for (auto* element : processor->getChildWithTagNameIterator ("Processor"))
+        return;
+    for (auto* route : xml->getChildByName ("Routes")->getChildWithTagNameIterator ("Route"))
+        for (auto* element : route->getChildWithTagNameIterator ("Processor"))
         {
             if (element->getStringAttribute ("type") == "lv2" && juce::String (row.format) == "LV2")
             {
@@ -176,25 +232,78 @@ juce::MemoryBlock stateBlockIn (const juce::File& session, const juce::String& s
                                            .getChildFile (element->getStringAttribute ("id"))
                                            .getChildFile (element->getChildByName ("lv2")->getStringAttribute ("state-dir"))
                                            .getChildFile ("state.ttl");
-                const auto text = stateFile.loadFileAsString().fromFirstOccurrenceOf ("StateString> \"", false, false);
+                const auto text = stateFile.loadFileAsString();
+                const auto encoded = text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
                 juce::MemoryBlock block;
-                block.fromBase64Encoding (text.upToFirstOccurrenceOf ("\"", false, false));
-                return block;
+                block.fromBase64Encoding (encoded);
+                if (const auto kept = change (block); kept != block)
+                    stateFile.replaceWithText (text.replace (encoded, kept.toBase64Encoding()));
+                return;
             }
             if (element->getStringAttribute ("type") == "vst3" && juce::String (row.format) == "VST3")
             {
+                auto* chunkElement = element->getChildByName ("vst3")->getChildByName ("chunk");
                 juce::MemoryOutputStream chunk;
-                juce::Base64::convertFromBase64 (chunk, element->getChildByName ("vst3")->getChildByName ("chunk")->getAllSubText().trim());
+                juce::Base64::convertFromBase64 (chunk, chunkElement->getAllSubText().trim());
                 const auto* data = static_cast<const char*> (chunk.getData());
                 for (size_t i = 0; i + 8 < chunk.getDataSize(); ++i)
                     if (std::memcmp (data + i, "VC2!", 4) == 0)
                     {
-                        const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (data + i + 4);
-                        return juce::MemoryBlock (data + i, std::min (chunk.getDataSize() - i, textLength + 9));
+                        const auto blockLength = std::min (chunk.getDataSize() - i, (size_t) juce::ByteOrder::littleEndianInt (data + i + 4) + 9);
+                        const juce::MemoryBlock block (data + i, blockLength);
+                        if (const auto kept = change (block); kept != block)
+                        {
+                            juce::MemoryBlock changed (data, i);
+                            changed.append (kept.getData(), kept.getSize());
+                            changed.append (data + i + blockLength, chunk.getDataSize() - i - blockLength);
+                            resizeVst3PresetChunk (changed, i, (juce::int64) kept.getSize() - (juce::int64) blockLength);
+                            chunkElement->deleteAllTextElements();
+                            chunkElement->addTextElement (juce::Base64::toBase64 (changed.getData(), changed.getSize()));
+                            xml->writeTo (sessionFile);
+                        }
+                        return;
                     }
             }
         }
-    return {};
+}
+
+juce::MemoryBlock stateBlockIn (const juce::File& session, const juce::String& sessionName, const ArdourCase& row)
+{
+    juce::MemoryBlock found;
+    visitStateBlock (session, sessionName, row, [&found] (const juce::MemoryBlock& block)
+                     {
+                         found = block;
+                         return block;
+                     });
+    return found;
+}
+
+void replaceStateBlockIn (const juce::File& session, const juce::String& sessionName, const ArdourCase& row,
+                          const juce::MemoryBlock& replacement)
+{
+    visitStateBlock (session, sessionName, row, [&replacement] (const juce::MemoryBlock&) { return replacement; });
+}
+
+// The sound the case sets, with the player's setup: the cutoff on the learned controller and, for
+// the synthesizer, the factory bank's just intonation.
+juce::MemoryBlock playerSetupState (const ArdourCase& row)
+{
+    const auto processor = ownProcessor (row);
+    for (const auto& setting : row.settings)
+    {
+        auto& parameter = parameterOf (*processor, setting.id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (setting.plain));
+    }
+    playerToolsOf (*processor)->midiLearn.map (learnedController, "f_cut");
+    if (auto* synth = dynamic_cast<TovraKoltAudioProcessor*> (processor.get()))
+    {
+        const auto tuning = readTuningFiles (juce::File (TOVRAKOLT_SYNTH_BANK).getChildFile ("tunings").getChildFile ("Just C.scl"), std::nullopt);
+        if (const auto* named = std::get_if<TovraKoltAudioProcessor::NamedTuning> (&tuning))
+            synth->loadTuning (*named);
+    }
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    return state;
 }
 
 std::map<juce::String, float> valuesIn (const juce::MemoryBlock& block)
@@ -241,7 +350,7 @@ void addInputRegion (const juce::File& session, const juce::String& sessionName,
     if (isSynth (row))
     {
         interchange.getChildFile ("midifiles").createDirectory();
-        test::writeMidi (interchange.getChildFile ("midifiles").getChildFile ("input.mid"), synthNotes(), ticksPerBeat);
+        test::writeMidi (interchange.getChildFile ("midifiles").getChildFile ("input.mid"), synthNotes (row), ticksPerBeat);
         auto* source = sources->createNewChildElement ("Source");
         source->setAttribute ("name", "input.mid");
         source->setAttribute ("type", "midi");
@@ -362,6 +471,8 @@ protected:
                                       + settingLines (*processor) + "run_engine (0.5)\nsave_session ()\n"),
                          "making the session");
         addInputRegion (sessionFolder, "tested", row);
+        if (row.playerSetup)
+            replaceStateBlockIn (sessionFolder, "tested", row, playerSetupState (row));
         expectSucceeded (host.runLua ("reopen_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
                                       + "expect_range (" + juce::String (length) + ")\n"
                                       + (row.lane ? laneLine (*processor) : juce::String())
@@ -389,7 +500,7 @@ protected:
         juce::String tool;
         if (isSynth (row))
         {
-            const auto notes = synthNotes();
+            const auto notes = synthNotes (row);
             test::writeMidi (scratch / "input.mid", notes, ticksPerBeat);
             const auto lastEvent = notes.getEndTime() / ticksPerBeat * samplesPerBeat;
             arguments.addArray ({ "--tail", number ((length - lastEvent) / sampleRate), (scratch / "input.mid").getFullPathName() });
@@ -456,7 +567,7 @@ TEST_P (ArdourSession, bouncesAsTheRenderToolRendersWhatTheSessionHolds)
     std::map<juce::String, float> expectedValues;
     if (row.preset != nullptr)
     {
-        const auto presets = juce::File (TOVRAKOLT_SYNTH_BANK).findChildFiles (juce::File::findFiles, true, juce::String (row.preset) + ".tkpreset");
+        const auto presets = factorySoundFiles (row);
         ASSERT_EQ (presets.size(), 1) << "no factory sound " << row.preset;
         juce::MemoryBlock presetBlock;
         presets[0].loadFileAsData (presetBlock);
@@ -469,7 +580,22 @@ TEST_P (ArdourSession, bouncesAsTheRenderToolRendersWhatTheSessionHolds)
         const auto& range = parameterOf (*processor, id).getNormalisableRange();
         EXPECT_NEAR (savedValues.at (id), value, 1.0e-5f * (range.end - range.start)) << id;
     }
-    if (row.preset == nullptr && row.settings.size() <= 1 && ! row.lane)
+    if (row.playerSetup)
+    {
+        // Ardour gave the plug-in the setup and kept what the plug-in then stored.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto* learned = xml->getChildByName ("MIDI_LEARN");
+        ASSERT_NE (learned, nullptr) << "the learned controller is lost";
+        ASSERT_NE (learned->getChildByName ("MAP"), nullptr);
+        EXPECT_EQ (learned->getChildByName ("MAP")->getIntAttribute ("cc"), learnedController);
+        EXPECT_EQ (learned->getChildByName ("MAP")->getStringAttribute ("id"), "f_cut");
+        if (isSynth (row))
+        {
+            EXPECT_NE (xml->getChildByName ("TUNING"), nullptr) << "the tuning is lost";
+        }
+    }
+    else if (row.preset == nullptr && row.settings.size() <= 1 && ! row.lane)
     {
         // At the defaults (the synthesizer's chorus aside), Ardour stores exactly the block a fresh
         // program stores, every default exactly as the parameter table gives it.
@@ -500,7 +626,7 @@ TEST_P (ArdourSession, bouncesAsTheRenderToolRendersWhatTheSessionHolds)
     if (row.preset != nullptr)
     {
         // The factory sound chosen in Ardour sounds as the render tool plays the sound's own file.
-        const auto presets = juce::File (TOVRAKOLT_SYNTH_BANK).findChildFiles (juce::File::findFiles, true, juce::String (row.preset) + ".tkpreset");
+        const auto presets = factorySoundFiles (row);
         juce::MemoryBlock presetBlock;
         presets[0].loadFileAsData (presetBlock);
         juce::StringArray sets;
@@ -553,11 +679,16 @@ std::vector<ArdourCase> allCases()
           { { "voice_mode", 2.0f }, { "glide", 0.08f }, { "bend_range", 7.0f }, { "lfo_shape", 1.0f }, { "lfo_rate", 3.0f },
             { "lfo_pitch", 0.5f }, { "lfo_cutoff", 1.0f }, { "lfo_morph", 0.3f }, { "h_wet", 0.4f } },
           nullptr, true, {} },
+        { "factory sound", "TovraKolt", "", { synthChorusOff }, "Acid Line", false, {} },
+        { "player setup reopened", "TovraKolt", "", { { "f_res", 0.5f }, synthChorusOff }, nullptr, true, {}, true },
+        { "automated cutoff", "TovraKolt", "", { synthChorusOff }, nullptr, false, Lane { "f_cut", 300.0f } },
         { "defaults", "TovraKoltFX", "", {}, nullptr, false, {} },
         { "settings", "TovraKoltFX", "",
           { { "drive", 0.5f }, { "f_cut", 700.0f }, { "f_res", 0.6f }, { "f_type", 2.0f }, { "env_on", 1.0f }, { "env_amt", 0.8f } },
           nullptr, false, {} },
         { "reopened", "TovraKoltFX", "", { { "f_cut", 900.0f }, { "f_type", 3.0f } }, nullptr, true, {} },
+        { "factory sound", "TovraKoltFX", "", {}, "Parallel Crunch", false, {} },
+        { "player setup reopened", "TovraKoltFX", "", { { "f_type", 2.0f } }, nullptr, true, {}, true },
         { "mix and output", "TovraKoltFX", "", { { "f_cut", 900.0f }, { "f_res", 0.4f }, { "mix", 0.6f }, { "out_gain", -3.0f } },
           nullptr, false, {} },
         { "automated cutoff", "TovraKoltFX", "", {}, nullptr, false, Lane { "f_cut", 300.0f } },

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -524,6 +526,44 @@ TEST_F (ProgramWindowTest, rightClickingAKnobOpensItsLearnMenuAndItsFirstEntryLe
     quitWithCloseButton();
 }
 
+// The grey level of a screenshot's pixel; outside the picture, the nearest pixel's.
+double greyAt (const test::Screenshot& image, int x, int y)
+{
+    const auto pixel = image.at (std::clamp (x, 0, image.width - 1), std::clamp (y, 0, image.height - 1));
+    return (pixel.r + pixel.g + pixel.b) / 3.0;
+}
+
+// The picture at (left, top) of the given size, scaled by `zoom` with an average over each of its
+// pixels' areas, as grey levels: what the eye sees of a larger picture at the smaller size.
+std::vector<double> shrunk (const test::Screenshot& image, int left, int top, int width, int height, float zoom)
+{
+    std::vector<double> grey;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            double sum = 0.0;
+            int count = 0;
+            for (int sy = (int) std::floor (y * zoom); sy < (int) std::ceil ((y + 1) * zoom); ++sy)
+                for (int sx = (int) std::floor (x * zoom); sx < (int) std::ceil ((x + 1) * zoom); ++sx, ++count)
+                    sum += greyAt (image, left + sx, top + sy);
+            grey.push_back (sum / count);
+        }
+    return grey;
+}
+
+// How sharp a picture's edges are: the mean square step between neighbouring pixels. An edge drawn
+// anew at a larger size steps within a pixel; one stretched from a smaller picture ramps over
+// several pixels, which squares to less.
+template <typename GreyAt>
+double edgeSharpness (int width, int height, GreyAt&& grey)
+{
+    double sum = 0.0;
+    for (int y = 0; y + 1 < height; ++y)
+        for (int x = 0; x + 1 < width; ++x)
+            sum += juce::square (grey (x + 1, y) - grey (x, y)) + juce::square (grey (x, y + 1) - grey (x, y));
+    return sum / (width * height);
+}
+
 // A screen on which the synthesizer's window fits at twice its size, so that no zoom is made
 // smaller to fit it.
 class LargeScreenWindowTest : public ProgramWindowTest
@@ -532,8 +572,8 @@ protected:
     LargeScreenWindowTest() : ProgramWindowTest (2000, 1700) {}
 };
 
-// Zoom in the Options menu scales the whole window, keyboard strip included, and the window opens
-// at that zoom the next time.
+// Zoom in the Options menu scales the whole window, keyboard strip included, drawn anew at its
+// size rather than stretched, and the window opens at that zoom the next time.
 TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIsKept)
 {
     const auto editorSize = [&]
@@ -543,9 +583,15 @@ TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIs
                       : juce::Point<int>();
     };
 
+    // The editor's picture inside the window's frame.
+    const auto editorLeft = windowBorder, editorTop = windowBorder + titleBarHeight;
+
     start (synthProgram);
     const auto atFullSize = editorSize();
     ASSERT_GT (atFullSize.x, 0);
+    const auto atFullZoom = session.screenshot (windowId);
+    ASSERT_TRUE (atFullZoom.isValid());
+    const auto fullZoomGrey = [&] (int x, int y) { return greyAt (atFullZoom, editorLeft + x, editorTop + y); };
 
     // The sub-menu opens with its first zoom, 75 %, highlighted; 150 % is three further down.
     for (const auto& [downs, zoom] : { std::pair { 3, 1.5f }, std::pair { 4, 2.0f } })
@@ -556,6 +602,35 @@ TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIs
                                                  juce::roundToInt (static_cast<float> (atFullSize.y) * zoom) };
         EXPECT_TRUE (DesktopSession::waitUntil ([&] { return std::abs (editorSize().x - expected.x) <= 1 && std::abs (editorSize().y - expected.y) <= 1; }, 5s))
             << "the window shows " << editorSize().x << " x " << editorSize().y << ", not " << expected.x << " x " << expected.y;
+
+        // The editor, header, knobs and keyboard strip, is the same picture at the larger size:
+        // shrunk back, it is the picture at 100 %. The screen shows the part of the window on it.
+        std::this_thread::sleep_for (500ms);
+        const auto zoomed = session.screenshot (windowId);
+        ASSERT_TRUE (zoomed.isValid());
+        const auto shown = juce::Point<int> { std::min (atFullSize.x, (int) ((zoomed.width - editorLeft) / zoom)),
+                                              std::min (atFullSize.y, (int) ((zoomed.height - editorTop) / zoom)) };
+        ASSERT_GT (shown.x * shown.y, atFullSize.x * atFullSize.y / 2) << "too little of the window is on the screen";
+        const auto back = shrunk (zoomed, editorLeft, editorTop, shown.x, shown.y, zoom);
+        double difference = 0.0;
+        for (int y = 0; y < shown.y; ++y)
+            for (int x = 0; x < shown.x; ++x)
+                difference += std::abs (back[(std::size_t) (y * shown.x + x)] - fullZoomGrey (x, y));
+        EXPECT_LT (difference / (shown.x * shown.y), 6.0) << "shrunk back, the zoomed editor is not the editor at 100 %";
+
+        // Drawn anew, not stretched: its edges are sharper than those of the 100 % picture stretched
+        // to the same size.
+        const auto width = (int) (shown.x * zoom), height = (int) (shown.y * zoom);
+        const auto drawn = edgeSharpness (width, height, [&] (int x, int y) { return greyAt (zoomed, editorLeft + x, editorTop + y); });
+        const auto stretched = edgeSharpness (width, height, [&] (int x, int y)
+                                              {
+                                                  const auto fx = (x + 0.5) / zoom - 0.5, fy = (y + 0.5) / zoom - 0.5;
+                                                  const auto x0 = (int) std::floor (fx), y0 = (int) std::floor (fy);
+                                                  const auto ax = fx - x0, ay = fy - y0;
+                                                  return (1 - ay) * ((1 - ax) * fullZoomGrey (x0, y0) + ax * fullZoomGrey (x0 + 1, y0))
+                                                         + ay * ((1 - ax) * fullZoomGrey (x0, y0 + 1) + ax * fullZoomGrey (x0 + 1, y0 + 1));
+                                              });
+        EXPECT_GT (drawn, 1.2 * stretched) << "the zoomed editor looks stretched, not drawn at its size";
     }
     // Grown from its top left corner, the window's close button now lies past the screen's edge.
     session.terminate (pid);

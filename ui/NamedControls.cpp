@@ -7,55 +7,9 @@ juce::String NamedSlider::getTooltip()
     return getTitle() + ": " + getTextFromValue (getValue()) + learning.tooltipSuffix();
 }
 
-void NamedSlider::mouseDown (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, true))
-        juce::Slider::mouseDown (event);
-}
-
-void NamedSlider::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::Slider::mouseDrag (event);
-}
-
-void NamedSlider::mouseUp (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::Slider::mouseUp (event);
-}
-
-void NamedSlider::paintOverChildren (juce::Graphics& g)
-{
-    learning.paintWaitingOutline (g);
-}
-
 juce::String NamedComboBox::getTooltip()
 {
     return getTitle() + ": " + getText() + learning.tooltipSuffix();
-}
-
-void NamedComboBox::mouseDown (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, true))
-        juce::ComboBox::mouseDown (event);
-}
-
-void NamedComboBox::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::ComboBox::mouseDrag (event);
-}
-
-void NamedComboBox::mouseUp (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::ComboBox::mouseUp (event);
-}
-
-void NamedComboBox::paintOverChildren (juce::Graphics& g)
-{
-    learning.paintWaitingOutline (g);
 }
 
 void NamedComboBox::lookAndFeelChanged()
@@ -74,29 +28,6 @@ NamedToggle::NamedToggle (const juce::String& onWord, const juce::String& offWor
 juce::String NamedToggle::getTooltip()
 {
     return getTitle() + ": " + (getToggleState() ? onText : offText) + learning.tooltipSuffix();
-}
-
-void NamedToggle::mouseDown (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, true))
-        juce::ToggleButton::mouseDown (event);
-}
-
-void NamedToggle::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::ToggleButton::mouseDrag (event);
-}
-
-void NamedToggle::mouseUp (const juce::MouseEvent& event)
-{
-    if (! learning.takeMouseEvent (event, false))
-        juce::ToggleButton::mouseUp (event);
-}
-
-void NamedToggle::paintOverChildren (juce::Graphics& g)
-{
-    learning.paintWaitingOutline (g);
 }
 
 void addChoiceItems (juce::ComboBox& box, const juce::RangedAudioParameter& parameter)

@@ -30,6 +30,11 @@ void Knob::parentHierarchyChanged()
     slider.setPopupDisplayEnabled (true, false, getTopLevelComponent());
 }
 
+void Knob::mouseDown (const juce::MouseEvent& event)
+{
+    slider.learning.takeMouseEvent (event, true);
+}
+
 void Knob::resized()
 {
     slider.setBounds (style.sliderAboveCaption ? getLocalBounds().withTrimmedBottom (captionStrip) : getLocalBounds());

@@ -18,6 +18,8 @@ public:
     void resized() override;
     // The value bubble shown while dragging lives in the knob's window, not on the desktop.
     void parentHierarchyChanged() override;
+    // A right-click on the caption opens the knob's learn menu, as one on the knob does.
+    void mouseDown (const juce::MouseEvent&) override;
 
     // Public so that the editor can attach it to a parameter.
     NamedSlider slider;

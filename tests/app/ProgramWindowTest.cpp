@@ -495,8 +495,8 @@ TEST_F (ProgramWindowTest, optionsMenuShowsAndHidesTheKeyboardStripAndTheChoiceI
     EXPECT_TRUE (readSettings (synthProgram)->getBoolValue ("showKeyboard", false));
 }
 
-// A right-click on a knob opens its MIDI learn menu; its first entry sets the knob waiting for a
-// controller, which its outline shows.
+// A right-click on a knob or its caption opens its MIDI learn menu; its first entry sets the knob
+// waiting for a controller, which its outline shows.
 TEST_F (ProgramWindowTest, rightClickingAKnobOpensItsLearnMenuAndItsFirstEntryLearns)
 {
     start (synthProgram);
@@ -511,6 +511,13 @@ TEST_F (ProgramWindowTest, rightClickingAKnobOpensItsLearnMenuAndItsFirstEntryLe
         return std::abs (p.r - c.getRed()) <= 8 && std::abs (p.g - c.getGreen()) <= 8 && std::abs (p.b - c.getBlue()) <= 8;
     };
     EXPECT_FALSE (showsOutline());
+
+    // The caption under the knob opens the same menu.
+    const auto caption = editorOrigin + juce::Point<int> { cutoffSlider.getCentreX(), cutoffSlider.getBottom() + 6 };
+    ASSERT_TRUE (session.clickInWindow (windowId, caption.x, caption.y, 3));
+    ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "no learn menu from the knob's caption";
+    ASSERT_TRUE (session.pressKeys ({ "Escape" }));
+    ASSERT_TRUE (session.waitForWindowGone ("menu", 5s));
 
     const auto knobCentre = editorOrigin + cutoffSlider.getCentre();
     ASSERT_TRUE (session.clickInWindow (windowId, knobCentre.x, knobCentre.y, 3));

@@ -6,6 +6,8 @@
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "tests/helpers/ProcessorBlocks.h"
 
+#include "tests/helpers/SoundFingerprint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,15 +236,9 @@ INSTANTIATE_TEST_SUITE_P (Bank, EffectBankSound, ::testing::Range (0, numEffectF
 //==============================================================================
 // What a listener tells effects apart by on the same music: the loudness and brightness contours
 // and the stereo width.
-struct Fingerprint
+test::SoundFingerprint fingerprintOf (int program)
 {
-    std::vector<double> levelDb, brightness;
-    std::vector<double> width;
-};
-
-Fingerprint fingerprintOf (int program)
-{
-    Fingerprint print;
+    test::SoundFingerprint print;
     for (const auto& piece : pieces)
     {
         const auto sound = play (program, piece.music());
@@ -258,33 +254,10 @@ Fingerprint fingerprintOf (int program)
     return print;
 }
 
-// 1 or more: the two differ by 6 dB somewhere, by a quarter in brightness where both sound, or by
-// 0.15 in width on some piece of music.
-double difference (const Fingerprint& a, const Fingerprint& b)
-{
-    double d = 0.0;
-    for (std::size_t i = 0; i < a.width.size(); ++i)
-        d = std::max (d, std::abs (a.width[i] - b.width[i]) / 0.15);
-    for (std::size_t i = 0; i < a.levelDb.size(); ++i)
-    {
-        d = std::max (d, std::abs (a.levelDb[i] - b.levelDb[i]) / 6.0);
-        if (a.levelDb[i] > -50.0 && b.levelDb[i] > -50.0)
-            d = std::max (d, std::abs (std::log (a.brightness[i] / b.brightness[i])) / std::log (1.25));
-    }
-    return d;
-}
-
 TEST (EffectFactoryBank, everySoundIsDistinguishableFromEveryOther)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::vector<Fingerprint> prints;
-    for (int program = 0; program < numEffectFactorySounds; ++program)
-        prints.push_back (fingerprintOf (program));
-
-    for (int a = 0; a < numEffectFactorySounds; ++a)
-        for (int b = a + 1; b < numEffectFactorySounds; ++b)
-            EXPECT_GE (difference (prints[(size_t) a], prints[(size_t) b]), 1.0)
-                << effectFactorySounds[a].name << " and " << effectFactorySounds[b].name << " sound alike";
+    test::expectEverySoundDistinguishable (numEffectFactorySounds, fingerprintOf, [] (int sound) { return std::string (effectFactorySounds[sound].name); });
 }
 
 TEST (EffectFactoryBank, startsWithInitWhichIsTheDefaultSound)

@@ -4,6 +4,8 @@
 #include "synth/TovraKoltAudioProcessor.h"
 #include "tests/helpers/Signals.h"
 
+#include "tests/helpers/SoundFingerprint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,18 +131,12 @@ INSTANTIATE_TEST_SUITE_P (Bank, BankSound, ::testing::Range (0, numFactorySounds
 
 // What a listener tells sounds apart by: the loudness contour, the brightness contour and the
 // stereo width of the same phrase.
-struct Fingerprint
-{
-    std::vector<double> levelDb, brightness;
-    double width = 0.0;
-};
-
-Fingerprint fingerprintOf (int program)
+test::SoundFingerprint fingerprintOf (int program)
 {
     // A held A3, released after 1.2 s, heard to 2.4 s, in frames of 100 ms.
     const auto sound = play (program, { 57 }, 100, 1.2, 2.4);
     const auto frame = (size_t) (0.1 * sampleRate);
-    Fingerprint print;
+    test::SoundFingerprint print;
     double mid = 0.0, side = 0.0;
     for (size_t start = 0; start + frame <= sound.left.size(); start += frame)
     {
@@ -155,35 +151,14 @@ Fingerprint fingerprintOf (int program)
         print.levelDb.push_back (std::max (test::toDecibels (test::rms (m)), -80.0));
         print.brightness.push_back (test::brightness (m.data(), m.size()));
     }
-    print.width = std::sqrt (side / std::max (mid, 1.0e-20));
+    print.width = { std::sqrt (side / std::max (mid, 1.0e-20)) };
     return print;
-}
-
-// 1 or more: the two differ at least by 6 dB somewhere in the phrase, by a quarter in brightness
-// where both sound, or by 0.15 in width.
-double difference (const Fingerprint& a, const Fingerprint& b)
-{
-    double d = std::abs (a.width - b.width) / 0.15;
-    for (size_t i = 0; i < a.levelDb.size(); ++i)
-    {
-        d = std::max (d, std::abs (a.levelDb[i] - b.levelDb[i]) / 6.0);
-        if (a.levelDb[i] > -50.0 && b.levelDb[i] > -50.0)
-            d = std::max (d, std::abs (std::log (a.brightness[i] / b.brightness[i])) / std::log (1.25));
-    }
-    return d;
 }
 
 TEST (FactoryBank, everySoundIsDistinguishableFromEveryOther)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::vector<Fingerprint> prints;
-    for (int program = 0; program < numFactorySounds; ++program)
-        prints.push_back (fingerprintOf (program));
-
-    for (int a = 0; a < numFactorySounds; ++a)
-        for (int b = a + 1; b < numFactorySounds; ++b)
-            EXPECT_GE (difference (prints[(size_t) a], prints[(size_t) b]), 1.0)
-                << factorySounds[a].name << " and " << factorySounds[b].name << " sound alike";
+    test::expectEverySoundDistinguishable (numFactorySounds, fingerprintOf, [] (int sound) { return std::string (factorySounds[sound].name); });
 }
 
 TEST (FactoryBank, startsWithInitWhichIsTheDefaultSound)

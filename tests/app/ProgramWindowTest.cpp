@@ -649,6 +649,75 @@ TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIs
     quitWithCloseButton();
 }
 
+// Dragging the window's bottom-right corner zooms the editor with its proportions kept, and the
+// window opens at that zoom the next time.
+TEST_F (LargeScreenWindowTest, draggingTheWindowsCornerZoomsItAndTheZoomIsKept)
+{
+    const auto windowSize = [&]
+    {
+        const auto bounds = session.geometry (windowId);
+        return bounds ? juce::Point<int> { bounds->width, bounds->height } : juce::Point<int>();
+    };
+    const auto editorAspect = [&]
+    {
+        const auto size = windowSize();
+        return (double) (size.x - 2 * windowBorder) / (double) (size.y - 2 * windowBorder - titleBarHeight);
+    };
+
+    start (synthProgram);
+    const auto before = windowSize();
+    const auto aspect = editorAspect();
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    // The corner, a few pixels inside the window's border; dragged out by a quarter of the width.
+    const juce::Point<int> corner { bounds->x + bounds->width - windowBorder - 4, bounds->y + bounds->height - windowBorder - 4 };
+    ASSERT_TRUE (session.pressMouse (corner.x, corner.y));
+    for (int step = 1; step <= 10; ++step)
+    {
+        ASSERT_TRUE (session.moveMouse (corner.x + step * before.x / 40, corner.y + step * 10));
+        std::this_thread::sleep_for (30ms);
+    }
+    ASSERT_TRUE (session.releaseMouse());
+
+    ASSERT_TRUE (DesktopSession::waitUntil ([&] { return windowSize().x > before.x * 6 / 5; }, 5s))
+        << "the window is " << windowSize().x << " wide after the drag, " << before.x << " before";
+    EXPECT_NEAR (editorAspect(), aspect, 0.01) << "the editor's proportions changed";
+    const auto dragged = windowSize();
+
+    session.terminate (pid);
+    ASSERT_TRUE (session.waitForWindowGone (synthProgram.name, 10s));
+    start (synthProgram);
+    EXPECT_NEAR (windowSize().x, dragged.x, 2) << "the zoom came back at the next start";
+    EXPECT_NEAR (windowSize().y, dragged.y, 2);
+    session.terminate (pid);
+}
+
+// The player's own sounds follow the factory bank in the header's sound menu; choosing one loads it.
+TEST_F (ProgramWindowTest, theHeadersSoundMenuListsAndLoadsThePlayersOwnSounds)
+{
+    const auto mine = changedStateOf (synthProgram);
+    const auto folder = juce::File (session.homeFolder()).getChildFile (".local/share/TovraKolt/Presets");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Mine.tkpreset").replaceWithData (mine.getData(), mine.getSize()));
+    const auto factorySounds = synthProgram.createProcessor()->getNumPrograms();
+
+    start (synthProgram);
+    // The sound's name, in the header right of the logo.
+    ASSERT_TRUE (session.clickInWindow (windowId, windowBorder + 350, windowBorder + titleBarHeight + 17));
+    ASSERT_FALSE (session.waitForWindow ("menu", 5s).empty()) << "the sound menu did not open";
+    const auto bounds = session.geometry (windowId);
+    ASSERT_TRUE (bounds.has_value());
+    ASSERT_TRUE (session.moveMouse (bounds->x + bounds->width - 20, bounds->y + bounds->height - 20));
+    std::this_thread::sleep_for (300ms);
+    // The first press highlights the bank's first sound; the menu skips its headings, "User" too.
+    std::vector<std::string> keys ((std::size_t) factorySounds + 1, "Down");
+    keys.push_back ("Return");
+    ASSERT_TRUE (session.pressKeys (keys));
+    ASSERT_TRUE (session.waitForWindowGone ("menu", 5s)) << "the sound menu stayed open";
+    quitWithCloseButton();
+    EXPECT_EQ (storedState (synthProgram), mine) << "the player's sound was not loaded from the menu";
+}
+
 // The effect's Tempo... entry takes a number of beats per minute, limited to 20 .. 300, keeps it in
 // the settings file and offers it again the next time; anything but a number changes nothing.
 TEST_F (ProgramWindowTest, theEffectsTempoIsSetFromTheOptionsMenuAndKept)

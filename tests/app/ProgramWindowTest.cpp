@@ -649,6 +649,36 @@ TEST_F (LargeScreenWindowTest, theZoomChosenInTheOptionsMenuScalesTheWindowAndIs
     quitWithCloseButton();
 }
 
+// Ctrl+Z in the window takes a Randomize back; Ctrl+Y brings it again.
+TEST_F (ProgramWindowTest, ctrlZUndoesARandomizeAndCtrlYRedoesIt)
+{
+    const auto defaults = stateOf (*synthProgram.createProcessor());
+    // The Randomize button, in the editor's first column below the oscillators.
+    const juce::Point<int> randomize { windowBorder + 48, windowBorder + titleBarHeight + 449 };
+    const auto randomizeThen = [&] (const std::vector<std::string>& keys)
+    {
+        start (synthProgram);
+        ASSERT_TRUE (session.clickInWindow (windowId, randomize.x, randomize.y));
+        std::this_thread::sleep_for (300ms);
+        if (! keys.empty())
+        {
+            ASSERT_TRUE (session.pressKeys (keys));
+        }
+        std::this_thread::sleep_for (300ms);
+        quitWithCloseButton();
+    };
+
+    randomizeThen ({});
+    const auto randomized = storedState (synthProgram);
+    ASSERT_NE (randomized, defaults) << "the click did not randomize the sound";
+
+    randomizeThen ({ "ctrl+z" });
+    EXPECT_EQ (storedState (synthProgram), randomized) << "Ctrl+Z did not take the Randomize back";
+
+    randomizeThen ({ "ctrl+z", "ctrl+y" });
+    EXPECT_NE (storedState (synthProgram), randomized) << "Ctrl+Y did not bring the Randomize back";
+}
+
 // Dragging the window's bottom-right corner zooms the editor with its proportions kept, and the
 // window opens at that zoom the next time.
 TEST_F (LargeScreenWindowTest, draggingTheWindowsCornerZoomsItAndTheZoomIsKept)

@@ -19,7 +19,9 @@ set(TOVRAKOLT_SANITIZE "" CACHE STRING "Sanitizers for the project's code, for e
 option(TOVRAKOLT_SANITIZE_JUCE "Instrument the JUCE modules with the same sanitizers" OFF)
 add_library(tovrakolt_sanitizers INTERFACE)
 if(TOVRAKOLT_SANITIZE)
-    set(sanitizer_options -fsanitize=${TOVRAKOLT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # Sanitized builds find faults rather than run fast: -O1 (after the build type's -O3) compiles
+    # them in far less time and keeps their reports readable.
+    set(sanitizer_options -fsanitize=${TOVRAKOLT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
     if(TOVRAKOLT_SANITIZE_JUCE)
         add_compile_options(${sanitizer_options})
     else()

@@ -78,8 +78,10 @@ start_xvfb
 ardour -n -a "$session/clicked.ardour" >"$work/ardour.log" 2>&1 &
 ardour_pid=$!
 pids+=($ardour_pid)
+# Ardour opens a session in a few seconds when the machine is idle, and may take a minute or more
+# while builds load both cores.
 main_window=
-for _ in $(seq 6); do
+for _ in $(seq 15); do
     main_window=$(find_window '^clicked - Ardour$') && break
     kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended: $(tail -20 "$work/ardour.log")"
 done

@@ -27,6 +27,9 @@ constexpr UnitName lv2Units[] = {
     { tovrakolt::ValueUnit::seconds, "units:s" },
     { tovrakolt::ValueUnit::milliseconds, "units:ms" },
     { tovrakolt::ValueUnit::cents, "units:cent" },
+    { tovrakolt::ValueUnit::decibels, "units:db" },
+    { tovrakolt::ValueUnit::semitones, "units:semitone12TET" },
+    { tovrakolt::ValueUnit::octaves, "units:oct" },
 };
 
 juce::String lv2UnitOf (const juce::RangedAudioParameter& parameter)

@@ -22,8 +22,8 @@ lv2ls)
     ;;
 
 lv2info)
-    # uri | class | number of parameters | audio port symbols
-    while IFS='|' read -r uri class parameters ports; do
+    # uri | class | number of parameters | audio port symbols | parameter=unit
+    while IFS='|' read -r uri class parameters ports units; do
         errors=$(mktemp)
         info=$(LV2_PATH=$bundles:$lv2_core lv2info "$uri" 2>"$errors") || fail "lv2info $uri failed"
         [[ ! -s $errors ]] || fail "lv2info $uri reported: $(cat "$errors")"
@@ -38,14 +38,17 @@ lv2info)
         [[ $writable -eq $parameters ]] || fail "$uri lists $writable parameters, not $parameters"
         grep -q "<$uri:f_cut>" "$errors.ttl" || fail "$uri has no cutoff parameter"
         # Hosts that draw their own controls read units, and the maker has no links to nowhere.
-        awk '/^plug:f_cut$/ { on = 1 } on { print } on && /[.]$/ { on = 0 }' "$bundles/${uri##*:}.lv2/dsp.ttl" \
-            | grep -q "units:unit units:hz" || fail "$uri gives its cutoff no unit"
+        for parameter_unit in ${units//,/ }; do
+            parameter=${parameter_unit%%=*}
+            awk "/^plug:$parameter\$/ { on = 1 } on { print } on && /[.]\$/ { on = 0 }" "$bundles/${uri##*:}.lv2/dsp.ttl" \
+                | grep -q "units:unit units:${parameter_unit#*=} ;" || fail "$uri does not give $parameter the unit ${parameter_unit#*=}"
+        done
         ! grep -qE $'^\tAuthor (Email|Homepage): +file:' <<<"$info" || fail "$uri names files as the maker's addresses"
         rm -f "$errors" "$errors.ttl"
         echo "$uri: $class, $parameters parameters"
     done <<END
-$synth|Instrument Plugin|47|audio_out_1,audio_out_2
-$effect|Filter Plugin|23|audio_in_1,audio_in_2,audio_out_1,audio_out_2
+$synth|Instrument Plugin|47|audio_out_1,audio_out_2|f_cut=hz,bend_range=semitone12TET,lfo_cutoff=oct,o1_detune=cent
+$effect|Filter Plugin|23|audio_in_1,audio_in_2,audio_out_1,audio_out_2|f_cut=hz,out_gain=db,lfo_depth=oct
 END
     ;;
 

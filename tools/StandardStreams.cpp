@@ -36,6 +36,16 @@ std::unique_ptr<FileDescriptorOutputStream> FileDescriptorOutputStream::openExis
     }
 }
 
+bool FileDescriptorOutputStream::setPosition (juce::int64 newPosition)
+{
+    if (newPosition == position)
+        return true;
+    if (::lseek (descriptor, static_cast<off_t> (newPosition), SEEK_SET) != static_cast<off_t> (newPosition))
+        return false;
+    position = newPosition;
+    return true;
+}
+
 bool FileDescriptorOutputStream::write (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);

@@ -22,7 +22,8 @@ public:
     bool write (const void* data, size_t numBytes) override;
     void flush() override {}
     juce::int64 getPosition() override { return position; }
-    bool setPosition (juce::int64 newPosition) override { return newPosition == position; }
+    // Seeks where the descriptor can (a regular file); elsewhere only the current position is valid.
+    bool setPosition (juce::int64 newPosition) override;
 
 private:
     int descriptor;

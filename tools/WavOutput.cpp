@@ -5,7 +5,10 @@
 #include "tools/RenderError.h"
 #include "tools/StandardStreams.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +94,44 @@ void refuseOutputOverInputs (const Options& options)
 }
 
 //==============================================================================
+std::unique_ptr<UnnamedFile> UnnamedFile::createIn (const juce::File& folder)
+{
+    const int opened = ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (opened < 0)
+        return nullptr;
+    return std::unique_ptr<UnnamedFile> (new UnnamedFile (opened));
+}
+
+UnnamedFile::~UnnamedFile()
+{
+    ::close (fileDescriptor);
+}
+
+void UnnamedFile::nameAs (const juce::File& target)
+{
+    // A link cannot take the place of an existing file, so the file gets a hidden name of its own
+    // first and is then renamed over the target in one step.
+    const auto linkSource = "/proc/self/fd/" + std::to_string (fileDescriptor);
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto hidden = target.getSiblingFile ("." + target.getFileName() + ".rendering-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        if (::linkat (AT_FDCWD, linkSource.c_str(), AT_FDCWD, hidden.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
+        {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            throw RenderError ("cannot write in " + target.getParentDirectory().getFullPathName() + ": " + juce::String::fromUTF8 (std::strerror (errno)));
+        }
+        if (::rename (hidden.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            const auto reason = juce::String::fromUTF8 (std::strerror (errno));
+            ::unlink (hidden.getFullPathName().toRawUTF8());
+            throw RenderError ("cannot replace " + target.getFullPathName() + ": " + reason);
+        }
+        return;
+    }
+}
+
+//==============================================================================
 WavOutput::WavOutput (const FileArgument& output, double sampleRate, int bitsPerSample, std::optional<juce::int64> lengthInSamples)
     : name (output.name)
 {
@@ -102,14 +143,22 @@ WavOutput::WavOutput (const FileArgument& output, double sampleRate, int bitsPer
     if (! output.standardStream && (! output.file.exists() || isRegularFile (output.file)))
     {
         // A link is followed, so that the file it points to is replaced and the link stays a link.
-        const auto target = resolvedTarget (output.file);
+        target = resolvedTarget (output.file);
         if (target.isDirectory())
             throw RenderError (output.name + " is a folder");
         if (! target.getParentDirectory().isDirectory())
             throw RenderError ("folder " + target.getParentDirectory().getFullPathName() + " does not exist");
 
-        temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-        stream = temporary->getFile().createOutputStream();
+        unnamed = UnnamedFile::createIn (target.getParentDirectory());
+        if (unnamed != nullptr)
+        {
+            stream = std::make_unique<FileDescriptorOutputStream> (unnamed->descriptor(), false, output.name);
+        }
+        else
+        {
+            temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+            stream = temporary->getFile().createOutputStream();
+        }
         if (stream == nullptr)
             throw RenderError ("cannot write in " + target.getParentDirectory().getFullPathName());
     }
@@ -144,6 +193,8 @@ WavOutput::~WavOutput() = default;
 void WavOutput::finish()
 {
     formatWriter.reset(); // completes the WAV header
+    if (unnamed != nullptr)
+        unnamed->nameAs (target);
     if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
         throw RenderError ("cannot replace " + name);
     if (destination != nullptr)

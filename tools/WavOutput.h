@@ -15,12 +15,33 @@ namespace tovrakolt::render
 // standard output is a terminal.
 void refuseOutputOverInputs (const Options& options);
 
+// A regular file open for writing that has no name in its folder until nameAs() gives it one, so
+// that it vanishes with the process if that never happens.
+class UnnamedFile
+{
+public:
+    // Nothing where the folder's filesystem has no unnamed files.
+    static std::unique_ptr<UnnamedFile> createIn (const juce::File& folder);
+    ~UnnamedFile();
+
+    int descriptor() const { return fileDescriptor; }
+
+    // Puts the file in place of target (in the folder it was created in), replacing what is there.
+    void nameAs (const juce::File& target);
+
+private:
+    explicit UnnamedFile (int descriptor) : fileDescriptor (descriptor) {}
+    int fileDescriptor;
+};
+
 class WavOutput
 {
 public:
     // Opens OUT for a stereo WAV of the given length:
-    // - a regular file, or a name that does not exist yet, is written as a temporary file beside it
-    //   (beside the file a symbolic link points to) and renamed into place by finish();
+    // - a regular file, or a name that does not exist yet, is written as a file without a name in
+    //   its folder (the folder of the file a symbolic link points to), named and put in place by
+    //   finish(): a tool killed before then, even by SIGKILL, leaves nothing behind. Filesystems
+    //   without such files get a hidden temporary file beside the target instead;
     // - an existing FIFO, device or other non-regular file is opened and written into, never replaced;
     // - "-" writes to standard output.
     // The last two cannot seek, so their header is written first with the length, or says "until
@@ -34,10 +55,12 @@ public:
     void finish();
 
     // Whether OUT stays as it was when the rendering does not finish.
-    bool replacesOnlyWhenFinished() const { return temporary != nullptr; }
+    bool replacesOnlyWhenFinished() const { return unnamed != nullptr || temporary != nullptr; }
 
 private:
     juce::String name;
+    juce::File target;
+    std::unique_ptr<UnnamedFile> unnamed;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::OutputStream> destination; // a non-seekable output, owned here
     std::unique_ptr<juce::AudioFormatWriter> formatWriter;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
+#include <memory>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -74,14 +76,40 @@ ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& 
 }
 
 ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop, int signal, const StandardStreams& streams)
+                              const std::function<bool (pid_t)>& readyToStop, int signal, const StandardStreams& streams)
 {
     const juce::TemporaryFile errorFile;
     const auto pid = spawnTool (executable, arguments, streams, errorFile.getFile());
-    for (int waited = 0; waited < 20000 && ! readyToStop(); waited += 10)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < giveUpAt && ! readyToStop (pid))
         juce::Thread::sleep (10);
     kill (pid, signal);
     return waitForTool (pid, errorFile.getFile(), stopTimeLimitMs);
+}
+
+bool writesAnUnnamedFileIn (pid_t process, const juce::File& folder)
+{
+    // Linux shows an open file without a name as "FOLDER/#INODE (deleted)".
+    const auto unnamedPrefix = folder.getFullPathName() + "/#";
+    const auto descriptors = "/proc/" + std::to_string (process) + "/fd";
+    struct Closer
+    {
+        void operator() (DIR* directory) const { ::closedir (directory); }
+    };
+    const std::unique_ptr<DIR, Closer> listing (::opendir (descriptors.c_str()));
+    if (listing == nullptr)
+        return false;
+    while (const auto* entry = ::readdir (listing.get()))
+    {
+        char target[4096];
+        const auto length = ::readlink ((descriptors + "/" + entry->d_name).c_str(), target, sizeof (target) - 1);
+        if (length <= 0)
+            continue;
+        const auto path = juce::String::fromUTF8 (target, static_cast<int> (length));
+        if (path.startsWith (unnamedPrefix) && path.endsWith (" (deleted)"))
+            return true;
+    }
+    return false;
 }
 
 bool isOneLine (const std::string& text)

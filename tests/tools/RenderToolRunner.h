@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,14 @@ constexpr int stopTimeLimitMs = 10000;
 ToolRun runRenderTool (const juce::String& executable, const juce::StringArray& arguments,
                        const StandardStreams& streams = {});
 
-// Starts the tool, waits (at most 20 s) until readyToStop() holds, then sends it the signal and
-// waits for it to end.
+// Starts the tool, waits (at most 20 s) until readyToStop (the tool's process id) holds, then sends
+// it the signal and waits for it to end.
 ToolRun runRenderToolAndStop (const juce::String& executable, const juce::StringArray& arguments,
-                              const std::function<bool()>& readyToStop, int signal,
+                              const std::function<bool (pid_t)>& readyToStop, int signal,
                               const StandardStreams& streams = {});
+
+// Whether the process holds a file open in the folder that has no name there (yet): its rendering.
+bool writesAnUnnamedFileIn (pid_t process, const juce::File& folder);
 
 // Whether the text is exactly one non-empty line ending in a line break.
 bool isOneLine (const std::string& text);

@@ -283,31 +283,41 @@ TEST_F (SynthRenderToolTest, AMalformedTuningFileIsRefusedNamingItsFileAndLine)
     });
 }
 
-TEST_F (SynthRenderToolTest, StoppedRenderRemovesItsTemporaryFileKeepsTheEarlierOutputAndExitsWith128PlusTheSignal)
+TEST_F (SynthRenderToolTest, StoppedOrKilledRenderLeavesNoFileBehindKeepsTheEarlierOutputAndExitsWith128PlusTheSignal)
 {
     // Ten minutes in one-sample blocks: long enough to be stopped halfway.
     writeMidi (folder / "long.mid", singleNote (57, 1200.0));
 
-    for (const auto& [signal, exitCode] : { std::pair { SIGHUP, 129 }, std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    // SIGKILL cannot be handled: nothing is said, and the rendering must vanish with the process.
+    for (const auto& [signal, exitCode] : { std::pair { SIGHUP, 129 }, std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 }, std::pair { SIGKILL, 137 } })
     {
         SCOPED_TRACE (exitCode);
         ASSERT_TRUE ((folder / "out.wav").replaceWithText ("an earlier rendering"));
         const auto filesBefore = folder.fileNames();
 
-        // Stopped as soon as the rendering has a file of its own beside the output.
+        // Stopped as soon as the rendering is being written.
         bool outputUntouchedWhileRunning = false;
+        bool rendering = false;
         const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1", "--bits", "16",
                                                            (folder / "long.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
-                                               [&]
+                                               [&] (pid_t tool)
                                                {
                                                    outputUntouchedWhileRunning = (folder / "out.wav").loadFileAsString() == "an earlier rendering";
-                                                   return folder.fileNames().size() > filesBefore.size();
+                                                   return rendering = writesAnUnnamedFileIn (tool, folder.get());
                                                },
                                                signal);
 
+        EXPECT_TRUE (rendering) << "the rendering was not seen within 20 s";
         EXPECT_EQ (run.exitCode, exitCode);
-        EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
-        EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+        if (signal == SIGKILL)
+        {
+            EXPECT_EQ (run.errorOutput, "");
+        }
+        else
+        {
+            EXPECT_TRUE (isOneLine (run.errorOutput)) << run.errorOutput;
+            EXPECT_NE (run.errorOutput.find ("stopped; no output written"), std::string::npos) << run.errorOutput;
+        }
         EXPECT_TRUE (outputUntouchedWhileRunning);
         EXPECT_EQ (folder.fileNames(), filesBefore);
         EXPECT_EQ ((folder / "out.wav").loadFileAsString(), "an earlier rendering");
@@ -369,7 +379,7 @@ TEST_F (SynthRenderToolTest, AStormOfNotesAtOneTickIsRenderedAndAStopIsHonouredA
     bool rendering = false;
     const auto run = runRenderToolAndStop (renderer, { "--sample-rate", "8000", "--block-size", "1",
                                                        (folder / "storm.mid").getFullPathName(), (folder / "out.wav").getFullPathName() },
-                                           [&] { return rendering = folder.fileNames().size() > filesBefore.size(); },
+                                           [&] (pid_t tool) { return rendering = writesAnUnnamedFileIn (tool, folder.get()); },
                                            SIGTERM);
     EXPECT_TRUE (rendering) << "the storm was not read within 20 s";
     EXPECT_EQ (run.exitCode, 143) << run.errorOutput;
@@ -407,7 +417,7 @@ TEST_F (SynthRenderToolTest, StateFromAPipeIsReadAndAFifoWithoutWriterCanBeStopp
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto stopped = runRenderToolAndStop (renderer, { "--state", fifo.getFullPathName(), (folder / "song.mid").getFullPathName(),
                                                            (folder / "out.wav").getFullPathName() },
-                                               [&] { return juce::Time::getMillisecondCounterHiRes() - started > 500.0; }, SIGINT);
+                                               [&] (pid_t) { return juce::Time::getMillisecondCounterHiRes() - started > 500.0; }, SIGINT);
     EXPECT_EQ (stopped.exitCode, 130) << stopped.errorOutput;
     EXPECT_NE (stopped.errorOutput.find ("stopped; no output written"), std::string::npos) << stopped.errorOutput;
     EXPECT_FALSE ((folder / "out.wav").exists());

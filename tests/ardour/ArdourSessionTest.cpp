@@ -529,8 +529,9 @@ protected:
 };
 
 // Below -400 dB a sample is silence to any converter. Once, in a bounce of the synthesizer's
-// playing row, the chorus's right channel ended its tail with 2.4e-30 where the render tool and a
-// second bounce of the same session have exact zeros; such dust is told, not failed.
+// playing row, the right channel ended its tail with 2.4e-30 where the render tool and a second
+// bounce of the same session have exact zeros, the left channel exact; the synthesizer's widener mixes
+// both channels into each, so the plug-in would have changed both. Such dust is told, not failed.
 constexpr float inaudible = 1.0e-20f;
 
 void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int from = 0, int to = length)

@@ -24,19 +24,8 @@ void showProblem (const TuningError& error)
 
 void loadTuning (const ProcessorReference& processor, const juce::File& scale, const std::optional<juce::File>& map)
 {
-    if (processor == nullptr)
-        return;
-    const auto tuning = readTuningFiles (scale, map);
-    if (const auto* error = std::get_if<TuningError> (&tuning))
-        showProblem (*error);
-    else
-    {
-        std::optional<TuningError> problem;
-        changeWholeSound (*processor, "Tuning", [&processor, &tuning, &problem]
-                          { problem = processor->loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (tuning)); });
-        if (problem)
-            showProblem (*problem);
-    }
+    if (auto* target = processor.get())
+        loadTuningFiles (*target, scale, map);
 }
 
 void chooseKeyboardMap (const ProcessorReference& processor, const juce::File& scale)
@@ -93,6 +82,21 @@ void chooseScale (const ProcessorReference& processor)
                           });
 }
 } // namespace
+
+void loadTuningFiles (TovraKoltAudioProcessor& processor, const juce::File& scale, const std::optional<juce::File>& map)
+{
+    const auto tuning = readTuningFiles (scale, map);
+    if (const auto* error = std::get_if<TuningError> (&tuning))
+    {
+        showProblem (*error);
+        return;
+    }
+    std::optional<TuningError> problem;
+    changeWholeSound (processor, "Tuning", [&processor, &tuning, &problem]
+                      { problem = processor.loadTuning (std::get<TovraKoltAudioProcessor::NamedTuning> (tuning)); });
+    if (problem)
+        showProblem (*problem);
+}
 
 void addTuningEntries (juce::PopupMenu& menu, TovraKoltAudioProcessor& processor)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace tovrakolt
 {
 class TovraKoltAudioProcessor;
@@ -15,4 +17,8 @@ inline constexpr int firstTuningMenuItemId = 0x7000;
 // it from middle C or to choose a keyboard map (.kbm) for it; a file that cannot be used is shown in
 // a warning box, naming the file and line, and changes nothing.
 void addTuningEntries (juce::PopupMenu& menu, TovraKoltAudioProcessor& processor);
+
+// What "Tuning..." does once the files are chosen: loads the scale, and the keyboard map when there
+// is one, into the sound as one undo step, or shows the warning box and changes nothing.
+void loadTuningFiles (TovraKoltAudioProcessor& processor, const juce::File& scale, const std::optional<juce::File>& map);
 } // namespace tovrakolt

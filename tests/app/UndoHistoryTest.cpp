@@ -1,6 +1,8 @@
 #include "app/StateBlock.h"
 #include "fx/FactoryBank.h"
 #include "synth/Presets.h"
+#include "synth/TovraKoltAudioProcessor.h"
+#include "synth/TuningMenu.h"
 #include "tests/app/PlayerToolsTestSupport.h"
 #include "ui/UndoKeys.h"
 
@@ -61,6 +63,14 @@ void randomize (juce::AudioProcessor& processor)
     randomizeParameters (dynamic_cast<TovraKoltAudioProcessor&> (processor).parameters, random, randomizeExcludedIds());
 }
 
+// Five equal steps to the octave, from middle C.
+void loadFiveEqualStepsTuning (juce::AudioProcessor& processor)
+{
+    const juce::TemporaryFile scale (".scl");
+    ASSERT_TRUE (scale.getFile().replaceWithText ("! five.scl\nFive equal steps\n 5\n!\n 240.\n 480.\n 720.\n 960.\n 2/1\n"));
+    loadTuningFiles (dynamic_cast<TovraKoltAudioProcessor&> (processor), scale.getFile(), std::nullopt);
+}
+
 const StepCase stepCases[] = {
     { "SynthKnobDrag", &synth, [] (auto& p) { drag (p, "f_cut", 0.9f); } },
     { "SynthChoice", &synth, [] (auto& p) { drag (p, "f_type", 0.0f); } },
@@ -69,6 +79,7 @@ const StepCase stepCases[] = {
     { "SynthRandomize", &synth, randomize },
     { "SynthReset", &synth, resetToDefaults },
     { "SynthLoadedState", &synth, loadStateOfAnotherSound },
+    { "SynthTuning", &synth, loadFiveEqualStepsTuning },
     { "EffectKnobDrag", &effect, [] (auto& p) { drag (p, "env_rel", 0.05f); } },
     { "EffectSwitch", &effect, [] (auto& p) { drag (p, "env_midi", 1.0f); } },
     { "EffectPreset", &effect, loadPresetOfAnotherSound },

@@ -26,4 +26,4 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
         -DTOVRAKOLT_BUILD_TESTS=OFF -DTOVRAKOLT_BUILD_BENCHMARKS=OFF -DTOVRAKOLT_BUILD_FUZZERS=ON
 fi
 cmake --build "$build" --parallel "$(nproc)" --target tovrakolt_fuzzers
-ctest --test-dir "$build/fuzz" --output-on-failure "$@"
+ctest --test-dir "$build/fuzz" --output-on-failure -j "$(nproc)" "$@"

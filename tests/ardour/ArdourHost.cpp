@@ -11,10 +11,10 @@ namespace tovrakolt::test
 namespace
 {
 constexpr int luaTimeoutSeconds = 120;
-// A bounce of a few seconds takes about ten. Now and then, on a busy machine, ardour7-export hangs
-// (seen with the synthesizer's VST3 while builds loaded both cores) and the same export run again
-// completes, so a hung export is retried as a crashed one is.
-constexpr int exportTimeoutSeconds = 60;
+// A bounce of a few seconds takes about four, session loading included. Now and then, most often
+// on a busy machine, ardour7-export hangs while writing (seen in both formats, never ending within a
+// minute) and the same export run again completes, so a hung export is retried as a crashed one is.
+constexpr int exportTimeoutSeconds = 25;
 constexpr int exportAttempts = 6;
 
 // timeout(1) reports a command ended by a signal as 128 plus the signal's number, and 124 when the

@@ -1,7 +1,7 @@
 // Both plug-ins in both formats in Debian's Ardour 7, headless: sessions made with ardour7-lua on the
 // Dummy backend at 48 kHz, bounced with ardour7-export, and compared with the render tools sample for
 // sample. Ardour's Lua cannot import audio or MIDI, so the input's sources and region are written into
-// the session file in Ardour's own form and the session is opened again in a new process.
+// the session file in Ardour's own form, and the exporter (or, for a reopened case, Ardour) opens it.
 #include "fx/TovraKoltFXAudioProcessor.h"
 #include "app/PlayerTools.h"
 #include "synth/TovraKoltAudioProcessor.h"
@@ -431,7 +431,7 @@ protected:
         EXPECT_EQ (run.exitCode, 0) << what << ":\n" << run.output;
     }
 
-    // The Lua lines that set the case's parameters (after its preset), or its automation lane.
+    // The Lua lines that choose the case's factory sound and set its parameters.
     juce::String settingLines (juce::AudioProcessor& processor) const
     {
         const auto& row = GetParam();
@@ -459,7 +459,8 @@ protected:
         return line;
     }
 
-    // Makes the session, puts the input in, and bounces it.
+    // Makes the session, puts the input in, and bounces it. The exporter opens the session file as
+    // the test left it, so the input's region and range are proven by the bounce's length and sound.
     juce::AudioBuffer<float> makeAndBounce()
     {
         const auto& row = GetParam();
@@ -468,16 +469,12 @@ protected:
         expectSucceeded (host.runLua ("make_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
                                       + "add_plugin_track (" + quoted (isSynth (row) ? "instrument" : "effect") + ", "
                                       + quoted (plugin) + ", " + quoted (row.format) + ")\n"
-                                      + settingLines (*processor) + "run_engine (0.5)\nsave_session ()\n"),
+                                      + settingLines (*processor) + (row.lane ? laneLine (*processor) : juce::String())
+                                      + "run_engine (0.5)\nsave_session ()\n"),
                          "making the session");
         addInputRegion (sessionFolder, "tested", row);
         if (row.playerSetup)
             replaceStateBlockIn (sessionFolder, "tested", row, playerSetupState (row));
-        expectSucceeded (host.runLua ("reopen_session (" + quoted (sessionFolder.getFullPathName()) + ", \"tested\")\n"
-                                      + "expect_range (" + juce::String (length) + ")\n"
-                                      + (row.lane ? laneLine (*processor) : juce::String())
-                                      + "save_session ()\n"),
-                         "putting the input in");
         return bounce ("bounce.wav");
     }
 

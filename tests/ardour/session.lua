@@ -114,12 +114,3 @@ function automate (format, uri, id, name, points)
 	control:set_automation_state (ARDOUR.AutoState.Play)
 	assert (list:events ():size () >= #points, "the automation lane holds fewer points than written")
 end
-
--- The session's range, which the exporter bounces, reaches from 0 to the given sample.
-function expect_range (length)
-	local range = Session:locations ():session_range_location ()
-	assert (range, "the session has no range")
-	assert (range:start ():samples () == 0 and range:_end ():samples () == length,
-		"the session's range is " .. range:start ():str () .. " to " .. range:_end ():str ())
-end
-

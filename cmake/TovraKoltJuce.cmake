@@ -110,3 +110,25 @@ target_include_directories(tovrakolt_juce_processors_host SYSTEM PRIVATE
 add_library(tovrakolt_juce INTERFACE)
 target_link_libraries(tovrakolt_juce INTERFACE
     $<IF:$<BOOL:$<TARGET_PROPERTY:TOVRAKOLT_PLUGIN_HOST>>,tovrakolt_juce_processors_host,tovrakolt_juce_processors>)
+
+# Parsing JUCE's module headers takes most of the time of compiling one of our sources, so GCC builds
+# parse them once into a precompiled header shared by every project target that compiles against
+# them as they are (see tovrakolt_share_juce_headers). GCC takes a precompiled header only into code
+# compiled as it was, position-independent for a library (-fPIC) or an executable (-fPIE), so there
+# is one for each. Clang builds parse the headers in each source.
+option(TOVRAKOLT_PRECOMPILE_JUCE_HEADERS "Share precompiled headers of the JUCE modules (GCC)" ON)
+if(TOVRAKOLT_PRECOMPILE_JUCE_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/juce_headers.cpp" CONTENT "// The precompiled JUCE headers' own target.\n")
+    foreach(kind IN ITEMS library executable)
+        add_library(tovrakolt_juce_headers_for_${kind} OBJECT "${PROJECT_BINARY_DIR}/juce_headers.cpp")
+        target_link_libraries(tovrakolt_juce_headers_for_${kind} PRIVATE tovrakolt_juce_settings)
+        target_precompile_headers(tovrakolt_juce_headers_for_${kind} PRIVATE <juce_audio_utils/juce_audio_utils.h>)
+        tovrakolt_enable_warnings(tovrakolt_juce_headers_for_${kind})
+        if(CMAKE_CXX_COMPILER_LAUNCHER)
+            set_target_properties(tovrakolt_juce_headers_for_${kind} PROPERTIES
+                CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/precompile-header.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+        endif()
+    endforeach()
+    set_target_properties(tovrakolt_juce_headers_for_executable PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(tovrakolt_juce_headers_for_executable PRIVATE -fPIE)
+endif()
